@@ -1,0 +1,51 @@
+// The registry of plug-in factories, filled by plug-in libraries when they are loaded.
+#pragma once
+
+#include "Plugin.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kel {
+
+class PluginContext;
+
+// One registered factory with the name of the plug-in it creates.
+struct RegisteredPlugin {
+  std::string name;
+  FactoryInterface *factory;
+  std::string library;  // path of the library that registered it; empty for built-ins
+};
+
+// Process-wide registry. Factories stay registered for the life of the process.
+class PluginLister {
+public:
+  static PluginLister &instance();
+  // Registers `factory` (not owned) under the name of a plug-in it creates with a null
+  // context. Called by plug-in libraries at load.
+  static void registerPlugin(FactoryInterface *factory);
+  const std::vector<RegisteredPlugin> &registeredPlugins() const { return plugins_; }
+  // Whether a plug-in of that name is registered.
+  bool pluginExists(const std::string &name) const;
+  // A new plug-in object made by the factory registered under `name`; null when none.
+  std::unique_ptr<Plugin> createPlugin(const std::string &name, PluginContext *context) const;
+  // The library being loaded now, recorded with the factories it registers.
+  void setCurrentLibrary(const std::string &path) { currentLibrary_ = path; }
+
+private:
+  PluginLister() = default;
+  std::vector<RegisteredPlugin> plugins_;
+  std::string currentLibrary_;
+};
+
+// Loads a plug-in library so that its factories register. On failure returns false and
+// says why in `error` (one line).
+bool loadPluginLibrary(const std::string &path, std::string &error);
+// Loads every "lib*.so" in `folder` (the default plug-in folder when empty); returns how many
+// loaded, and appends a line per failure to `errors`.
+unsigned int loadPluginsFrom(const std::string &folder, std::vector<std::string> &errors);
+// The folder the loader searches when given none.
+std::string defaultPluginFolder();
+
+} // namespace kel

@@ -1,0 +1,16 @@
+// Small per-thread numbers that index per-thread data without locks.
+#pragma once
+
+namespace kel {
+
+class ThreadManager {
+public:
+  // Upper bound (exclusive) of thread numbers.
+  static constexpr unsigned int MAX_THREADS = 128;
+  // This thread's number: below MAX_THREADS, distinct among threads alive at the same time,
+  // 0 for the first thread that asks (normally the main thread). A number is freed when its
+  // thread ends.
+  static unsigned int getThreadNumber();
+};
+
+} // namespace kel
