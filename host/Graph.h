@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -44,18 +45,18 @@ public:
   // Removes e from this graph and every descendant.
   void delEdge(edge e);
 
-  unsigned int nodeCount() const;
-  unsigned int edgeCount() const;
+  unsigned int nodeCount() const { return static_cast<unsigned int>(nodes_.size()); }
+  unsigned int edgeCount() const { return static_cast<unsigned int>(edges_.size()); }
   // The nodes in position order.
-  const std::vector<node> &nodeArray() const;
+  const std::vector<node> &nodeArray() const { return nodes_; }
   // The edges in position order.
-  const std::vector<edge> &edgeArray() const;
+  const std::vector<edge> &edgeArray() const { return edges_; }
   // Position of n in nodeArray(). Precondition: containsNode(n).
-  unsigned int nodePosition(node n) const;
+  unsigned int nodePosition(node n) const { return nodePos_[n.id]; }
   // Position of e in edgeArray(). Precondition: containsEdge(e).
-  unsigned int edgePosition(edge e) const;
-  bool containsNode(node n) const;
-  bool containsEdge(edge e) const;
+  unsigned int edgePosition(edge e) const { return edgePos_[e.id]; }
+  bool containsNode(node n) const { return n.id < nodePos_.size() && nodePos_[n.id] != ABSENT; }
+  bool containsEdge(edge e) const { return e.id < edgePos_.size() && edgePos_[e.id] != ABSENT; }
   // Every node, in position order.
   Iterator<node> *allNodes() const;
   // Every edge, in position order.
@@ -110,9 +111,47 @@ public:
   void removeListeningIterator();
 
 private:
-  struct Impl;
+  // Position marker of an id this graph does not hold.
+  static constexpr unsigned int ABSENT = ~0u;
+  // The edges at one node of this graph, in the order they were added to it.
+  struct Adjacency {
+    std::vector<edge> out;
+    std::vector<edge> in;
+  };
+  using PropertyEntry = std::pair<std::string, std::unique_ptr<PropertyInterface>>;
+
   Graph(Graph *parent, const std::string &name);
-  std::unique_ptr<Impl> impl_;
+  // A fresh id in the root's storage; only called on the root.
+  node createNode();
+  edge createEdge(node src, node tgt);
+  // Inserts into this graph alone. Precondition: not yet held here, ends held for an edge.
+  void insertNode(node n);
+  void insertEdge(edge e);
+  // Removes from this graph alone; the adjacency of `skip` is left as it is (its node is
+  // being removed as a whole). Precondition: held here.
+  void eraseEdge(edge e, node skip = node());
+  void eraseNode(node n);
+  const Adjacency &adjacency(node n) const { return adjacency_[nodePos_[n.id]]; }
+  Adjacency &adjacency(node n) { return adjacency_[nodePos_[n.id]]; }
+  // Whether this graph may be handed n as an existing element: a node of the root.
+  bool isRootNode(node n, const char *operation) const;
+
+  std::string name_;
+  Graph *parent_;  // this graph for the root
+  Graph *root_;
+  // Invariant: nodes_[nodePos_[n.id]] == n for every held n; adjacency_ runs parallel to
+  // nodes_. nodePos_ (edgePos_) covers at most the ids the root has handed out.
+  std::vector<node> nodes_;
+  std::vector<Adjacency> adjacency_;
+  std::vector<unsigned int> nodePos_;
+  std::vector<edge> edges_;
+  std::vector<unsigned int> edgePos_;
+  // Root only: the ends of every edge id ever created, deleted ones included.
+  std::vector<std::pair<node, node>> ends_;
+  std::vector<std::unique_ptr<Graph>> ownedSubGraphs_;
+  std::vector<Graph *> subGraphs_;  // the same graphs as ownedSubGraphs_, same order
+  std::vector<PropertyEntry> properties_;
+  unsigned int listeningIterators_ = 0;
 };
 
 } // namespace kel

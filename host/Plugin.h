@@ -14,7 +14,7 @@ class PluginContext;
 // A plug-in. The host owns instances and deletes them through the virtual destructor.
 class Plugin : public WithParameter, public WithDependency {
 public:
-  ~Plugin() override = default;
+  virtual ~Plugin() = default;
   virtual std::string icon() const = 0;
   virtual std::string category() const = 0;
   virtual std::string name() const = 0;

@@ -1,0 +1,313 @@
+// Graphs and their sub-graph hierarchy: element storage, membership, adjacency and the
+// properties each graph owns.
+#include "Graph.h"
+
+#include "PropertyInterface.h"
+#include "Streams.h"
+
+#include <algorithm>
+#include <cassert>
+#include <ostream>
+
+namespace kel {
+
+namespace {
+
+// Removes the first occurrence of e from list, keeping the order of the others.
+void removeFrom(std::vector<edge> &list, edge e) {
+  auto it = std::find(list.begin(), list.end(), e);
+  assert(it != list.end() && "an edge held by a graph is listed at both its ends");
+  if (it != list.end()) list.erase(it);
+}
+
+// Removes the element at `pos` of an array kept with a by-id position table, by moving the
+// last element into its place; the moved element's position is updated.
+template <class Element>
+void swapRemove(std::vector<Element> &array, std::vector<unsigned int> &positions,
+                unsigned int pos) {
+  positions[array[pos].id] = ~0u;
+  if (pos + 1 != array.size()) {
+    array[pos] = array.back();
+    positions[array[pos].id] = pos;
+  }
+  array.pop_back();
+}
+
+// Makes room in a by-id position table for id.
+void coverId(std::vector<unsigned int> &positions, unsigned int id) {
+  if (id >= positions.size()) positions.resize(static_cast<std::size_t>(id) + 1, ~0u);
+}
+
+} // namespace
+
+Graph::Graph(const std::string &name) : name_(name), parent_(this), root_(this) {}
+
+Graph::Graph(Graph *parent, const std::string &name)
+    : name_(name), parent_(parent), root_(parent->root_) {}
+
+Graph::~Graph() {
+  // Sub-graphs go first: their properties may refer to this graph's.
+  subGraphs_.clear();
+  while (!ownedSubGraphs_.empty()) ownedSubGraphs_.pop_back();
+  while (!properties_.empty()) properties_.pop_back();
+}
+
+const std::string &Graph::getName() const { return name_; }
+
+// --- elements -------------------------------------------------------------------------------
+
+node Graph::createNode() {
+  assert(root_ == this);
+  if (nodePos_.size() >= ABSENT) {
+    error() << "graph " << name_ << ": no node id left" << std::endl;
+    return node();
+  }
+  const node n(static_cast<unsigned int>(nodePos_.size()));
+  nodePos_.push_back(ABSENT);
+  insertNode(n);
+  return n;
+}
+
+edge Graph::createEdge(node src, node tgt) {
+  assert(root_ == this);
+  if (ends_.size() >= ABSENT) {
+    error() << "graph " << name_ << ": no edge id left" << std::endl;
+    return edge();
+  }
+  const edge e(static_cast<unsigned int>(ends_.size()));
+  ends_.emplace_back(src, tgt);
+  edgePos_.push_back(ABSENT);
+  insertEdge(e);
+  return e;
+}
+
+void Graph::insertNode(node n) {
+  coverId(nodePos_, n.id);
+  nodePos_[n.id] = static_cast<unsigned int>(nodes_.size());
+  nodes_.push_back(n);
+  adjacency_.emplace_back();
+}
+
+void Graph::insertEdge(edge e) {
+  coverId(edgePos_, e.id);
+  edgePos_[e.id] = static_cast<unsigned int>(edges_.size());
+  edges_.push_back(e);
+  const auto &ends = root_->ends_[e.id];
+  adjacency(ends.first).out.push_back(e);
+  adjacency(ends.second).in.push_back(e);
+}
+
+void Graph::eraseEdge(edge e, node skip) {
+  const auto &ends = root_->ends_[e.id];
+  if (ends.first != skip) removeFrom(adjacency(ends.first).out, e);
+  if (ends.second != skip) removeFrom(adjacency(ends.second).in, e);
+  swapRemove(edges_, edgePos_, edgePos_[e.id]);
+}
+
+void Graph::eraseNode(node n) {
+  // Take the lists out first: erasing an edge must not touch the lists being walked.
+  Adjacency own = std::move(adjacency(n));
+  for (edge e : own.out) eraseEdge(e, n);
+  for (edge e : own.in)
+    if (root_->ends_[e.id].first != n) eraseEdge(e, n);  // loops went with the out-edges
+  const unsigned int pos = nodePos_[n.id];
+  if (pos + 1 != adjacency_.size()) adjacency_[pos] = std::move(adjacency_.back());
+  adjacency_.pop_back();
+  swapRemove(nodes_, nodePos_, pos);
+}
+
+bool Graph::isRootNode(node n, const char *operation) const {
+  if (root_->containsNode(n)) return true;
+  error() << "graph " << name_ << ": " << operation << " of node " << n.id
+          << ", which is not a node of the root graph" << std::endl;
+  return false;
+}
+
+node Graph::addNode() {
+  const node n = root_->createNode();
+  if (n.isValid()) addNode(n);
+  return n;
+}
+
+void Graph::addNode(node n) {
+  if (containsNode(n) || !isRootNode(n, "addNode")) return;
+  // A graph holds a subset of its parent's nodes, so the parent gets it first.
+  parent_->addNode(n);
+  insertNode(n);
+}
+
+edge Graph::addEdge(node src, node tgt) {
+  if (!isRootNode(src, "addEdge") || !isRootNode(tgt, "addEdge")) return edge();
+  const edge e = root_->createEdge(src, tgt);
+  if (e.isValid()) addEdge(e);
+  return e;
+}
+
+void Graph::addEdge(edge e) {
+  if (containsEdge(e)) return;
+  if (!root_->containsEdge(e)) {
+    error() << "graph " << name_ << ": addEdge of edge " << e.id
+            << ", which is not an edge of the root graph" << std::endl;
+    return;
+  }
+  parent_->addEdge(e);
+  const auto &ends = root_->ends_[e.id];
+  addNode(ends.first);
+  addNode(ends.second);
+  insertEdge(e);
+}
+
+void Graph::delNode(node n) {
+  if (!containsNode(n)) return;
+  for (Graph *sub : subGraphs_) sub->delNode(n);
+  eraseNode(n);
+}
+
+void Graph::delEdge(edge e) {
+  if (!containsEdge(e)) return;
+  for (Graph *sub : subGraphs_) sub->delEdge(e);
+  eraseEdge(e);
+}
+
+Iterator<node> *Graph::allNodes() const { return new VectorIterator<node>(nodes_); }
+
+Iterator<edge> *Graph::allEdges() const { return new VectorIterator<edge>(edges_); }
+
+node Graph::source(edge e) const {
+  return e.id < root_->ends_.size() ? root_->ends_[e.id].first : node();
+}
+
+node Graph::target(edge e) const {
+  return e.id < root_->ends_.size() ? root_->ends_[e.id].second : node();
+}
+
+Iterator<edge> *Graph::getOutEdges(node n) const {
+  return new VectorIterator<edge>(containsNode(n) ? adjacency(n).out : std::vector<edge>());
+}
+
+Iterator<edge> *Graph::getInEdges(node n) const {
+  return new VectorIterator<edge>(containsNode(n) ? adjacency(n).in : std::vector<edge>());
+}
+
+unsigned int Graph::outdeg(node n) const {
+  return containsNode(n) ? static_cast<unsigned int>(adjacency(n).out.size()) : 0;
+}
+
+unsigned int Graph::indeg(node n) const {
+  return containsNode(n) ? static_cast<unsigned int>(adjacency(n).in.size()) : 0;
+}
+
+Iterator<node> *Graph::children(node n) const {
+  std::vector<node> targets;
+  if (containsNode(n)) {
+    const auto &out = adjacency(n).out;
+    targets.reserve(out.size());
+    for (edge e : out) targets.push_back(root_->ends_[e.id].second);
+  }
+  return new VectorIterator<node>(std::move(targets));
+}
+
+unsigned int Graph::childCount(node n) const { return outdeg(n); }
+
+node Graph::sourceNode() const {
+  for (std::size_t i = 0; i < nodes_.size(); ++i)
+    if (adjacency_[i].in.empty()) return nodes_[i];
+  return node();
+}
+
+// --- hierarchy ------------------------------------------------------------------------------
+
+Graph *Graph::addSubGraph(const std::string &name) {
+  ownedSubGraphs_.push_back(std::unique_ptr<Graph>(new Graph(this, name)));
+  subGraphs_.push_back(ownedSubGraphs_.back().get());
+  return subGraphs_.back();
+}
+
+void Graph::delSubGraph(Graph *sub) {
+  auto it = std::find(subGraphs_.begin(), subGraphs_.end(), sub);
+  if (it == subGraphs_.end()) {
+    error() << "graph " << name_ << ": delSubGraph of a graph that is not one of its sub-graphs"
+            << std::endl;
+    return;
+  }
+  const auto index = it - subGraphs_.begin();
+  subGraphs_.erase(it);
+  ownedSubGraphs_.erase(ownedSubGraphs_.begin() + index);
+}
+
+const std::vector<Graph *> &Graph::subGraphs() const { return subGraphs_; }
+
+Graph *Graph::getSuperGraph() const { return parent_; }
+
+Graph *Graph::getRoot() const { return root_; }
+
+bool Graph::hasDescendant(const Graph *g) const {
+  if (g == nullptr) return false;
+  for (const Graph *p = g; p->parent_ != p; p = p->parent_)
+    if (p->parent_ == this) return true;
+  return false;
+}
+
+// --- properties -----------------------------------------------------------------------------
+
+bool Graph::hasProperty(const std::string &name) const { return findProperty(name) != nullptr; }
+
+bool Graph::hasLocalProperty(const std::string &name) const {
+  for (const auto &entry : properties_)
+    if (entry.first == name) return true;
+  return false;
+}
+
+PropertyInterface *Graph::findProperty(const std::string &name) const {
+  for (const Graph *g = this;; g = g->parent_) {
+    for (const auto &entry : g->properties_)
+      if (entry.first == name) return entry.second.get();
+    if (g->parent_ == g) return nullptr;
+  }
+}
+
+void Graph::attachProperty(const std::string &name, PropertyInterface *property) {
+  if (property == nullptr) {
+    error() << "graph " << name_ << ": attachProperty of a null property under " << name
+            << std::endl;
+    return;
+  }
+  for (auto &entry : properties_) {
+    if (entry.second.get() == property) {
+      if (entry.first != name)
+        error() << "graph " << name_ << ": property " << entry.first
+                << " is already attached; not attached again under " << name << std::endl;
+      return;
+    }
+  }
+  property->name = name;
+  for (auto &entry : properties_)
+    if (entry.first == name) {
+      entry.second.reset(property);
+      return;
+    }
+  properties_.emplace_back(name, std::unique_ptr<PropertyInterface>(property));
+}
+
+std::vector<std::string> Graph::localPropertyNames() const {
+  std::vector<std::string> names;
+  names.reserve(properties_.size());
+  for (const auto &entry : properties_) names.push_back(entry.first);
+  return names;
+}
+
+// --- listening iterators --------------------------------------------------------------------
+
+unsigned int Graph::listeningIteratorCount() const { return listeningIterators_; }
+
+void Graph::addListeningIterator() { ++listeningIterators_; }
+
+void Graph::removeListeningIterator() {
+  if (listeningIterators_ == 0) {
+    error() << "graph " << name_ << ": an iterator withdrew that was not listening" << std::endl;
+    return;
+  }
+  --listeningIterators_;
+}
+
+} // namespace kel
