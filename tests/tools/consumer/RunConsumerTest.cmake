@@ -1,0 +1,53 @@
+# Installs the build tree into a scratch prefix, checks the GNU layout, then configures, builds
+# and runs the consumer project against that prefix. Run with cmake -P; arguments: BUILD_DIR,
+# CONSUMER_SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, CXX_FLAGS (may be empty).
+cmake_minimum_required(VERSION 3.25)
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  message(STATUS "${what}: ok")
+  set(step_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run_step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+include(GNUInstallDirs)
+foreach(f
+    ${CMAKE_INSTALL_BINDIR}/sunburst
+    lib/kelvane/plugins/libsunburst.so
+    include/libsunburst/host/Graph.h
+    include/libsunburst/host/PluginLister.h
+    include/libsunburst/properties/MutableContainer.h
+    lib/cmake/Kelvane/KelvaneConfig.cmake
+    lib/cmake/Kelvane/KelvaneConfigVersion.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(GLOB core_libs ${prefix}/lib*/libkelvane-core.so*)
+if(NOT core_libs)
+  message(FATAL_ERROR "not installed: libkelvane-core.so")
+endif()
+file(GLOB_RECURSE cxx_bodies ${prefix}/include/libsunburst/properties/cxx/*.cxx)
+if(NOT cxx_bodies)
+  message(FATAL_ERROR "not installed: the template bodies under properties/cxx/")
+endif()
+
+run_step("configure consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build
+  -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  -DCMAKE_PREFIX_PATH=${prefix})
+run_step("build consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run_step("run consumer" ${WORK_DIR}/build/consumer)
+message(STATUS "${step_output}")
+
+# The installed command runs from the prefix, with the installed plug-in module.
+run_step("run installed command" ${prefix}/${CMAKE_INSTALL_BINDIR}/sunburst
+  --plugin ${prefix}/lib/kelvane/plugins/libsunburst.so -o ${WORK_DIR}/default.svg)
+if(NOT EXISTS ${WORK_DIR}/default.svg)
+  message(FATAL_ERROR "the installed command wrote no picture")
+endif()
