@@ -1,0 +1,212 @@
+// The per-element value store of node and edge properties: element index -> value, with one
+// shared default for every index never given another, kept dense or sparse as density dictates.
+//
+// Storage states
+//   VectorState: a double-ended queue of slots covering [lowIndex, highIndex], slot k holding
+//     index lowIndex + k. A slot holds either a stored value or the default.
+//   HashState:   a hash table holding only the indices that have a stored value.
+//
+// Switching rule (checked by set() before it stores a value that is not the default; never on
+// removals). With span = max(highIndex, i) - min(lowIndex, i) over the store including index i,
+// count = stored values before this store, and densityRatio = 0.25:
+//   - no switch while span < 10, so only spans of at least 11 indices are ever reconsidered;
+//   - VectorState -> HashState when (span + 1) * 0.25 > count: fewer than a quarter of the
+//     span would hold values;
+//   - HashState -> VectorState when count > (span + 1) * 0.375;
+//   - in between the store stays as it is. setAll() always returns to an empty VectorState.
+// A switch moves the existing slots; no value is copied for values held by pointer.
+//
+// Invariants (between calls)
+//   1. VectorState owns only the queue, HashState only the table.
+//   2. VectorState: lowIndex == highIndex == 0xFFFFFFFF with an empty queue, or the queue has
+//      exactly highIndex - lowIndex + 1 slots; no slot is null or released.
+//   3. HashState: every entry is a stored value (never the default) with its key inside
+//      [lowIndex, highIndex]; removals never narrow the bounds.
+//   4. Indices are 0 .. 0xFFFFFFFE; 0xFFFFFFFF marks an absent bound and is never stored.
+//
+// Values held by pointer (std::vector, std::string; see StoredType.h): the store owns one heap
+// copy per stored value and one of the default; default slots all point to that one copy, and
+// "the slot is the default" is a pointer identity test. A reference returned by get() stays
+// valid until that index changes or the store is reset, across switches.
+// Values held in place (double, int, Coord, Size, ...): default slots hold a copy of the
+// default and "the slot is the default" is an equality test, so a stored value that equals the
+// default (after replaceDefault) reads as default in VectorState. The density ratio is the same
+// 0.25. A reference from get() stays valid only until the next write. A default that is unequal
+// to itself (NaN) is not supported for in-place values.
+//
+// Exception safety: a failed copy or allocation propagates std::bad_alloc (or what the value's
+// copy throws); the copy under construction is released and the store stays valid. set(),
+// setAll(), replaceDefault() and a storage switch leave the store as it was when they fail;
+// set() may have switched state before its own store failed.
+//
+// Concurrency: reads (get, findAllValues, iterators) may run together while nothing writes.
+// Any write, a switch included, invalidates every outstanding iterator.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "host/DataMem.h"
+#include "host/Iterator.h"
+#include "properties/StoredType.h"
+
+namespace kel {
+
+// The two storage states of a MutableContainer.
+enum StorageState : std::uint32_t { VectorState = 0, HashState = 1 };
+
+// A DataMem holding one value of a known type.
+template <class TYPE>
+struct TypedValueContainer : public DataMem {
+  TYPE value;
+  // Holds a value-initialised TYPE.
+  TypedValueContainer() : value() {}
+  // Holds a copy of v.
+  explicit TypedValueContainer(const TYPE &v) : value(v) {}
+  ~TypedValueContainer() override = default;
+};
+
+// Iterator over element indices that can also hand out the value under the cursor.
+class IteratorValue : public Iterator<unsigned int> {
+public:
+  // Copies the current value into holder (a TypedValueContainer of the store's type), then
+  // advances like next() and returns the index. \pre hasNext() is true.
+  virtual unsigned int nextValue(DataMem &holder) = 0;
+};
+
+template <class TYPE>
+struct MutableContainerTestAccess;
+
+// Element index -> value store with a shared default; see the banner for states and rules.
+// Not copyable: owners copy values element by element.
+template <class TYPE>
+class MutableContainer {
+  using Stored = StoredType<TYPE>;
+  using Value = typename Stored::Value;
+  using ValueQueue = std::deque<Value>;
+  using ValueTable = std::unordered_map<unsigned int, Value>;
+
+public:
+  // The marker of an absent bound; never a stored index.
+  static constexpr unsigned int NO_INDEX = 0xFFFFFFFFu;
+
+  // An empty store in VectorState whose default is a value-initialised TYPE (an empty vector).
+  MutableContainer();
+  // Releases every stored copy, the storage and the default.
+  ~MutableContainer();
+  MutableContainer(const MutableContainer &) = delete;
+  MutableContainer &operator=(const MutableContainer &) = delete;
+
+  // Drops every stored value; afterwards every index reads `value`, the count is 0 and the
+  // state is an empty VectorState.
+  void setAll(typename Stored::ReturnedConstValue value);
+  // Changes the default to `value`; stored values, bounds, count and state are kept.
+  void replaceDefault(typename Stored::ReturnedConstValue value);
+  // Stores a copy of `value` at index i, or removes i's stored value when `value` equals the
+  // default. forceRemoval: a removal at an in-range VectorState index that already reads as
+  // default still lowers the count (never below 0). \pre i != NO_INDEX (rejected with an error).
+  void set(unsigned int i, typename Stored::ReturnedConstValue value, bool forceRemoval = false);
+  // The value at i: its stored value or the default.
+  typename Stored::ReturnedConstValue get(unsigned int i) const;
+  // The value at i; notDefault tells whether i holds a stored value.
+  typename Stored::ReturnedValue get(unsigned int i, bool &notDefault) const;
+  // A new iterator, owned by the caller, over the indices whose value equals `value` (equal)
+  // or differs from it (!equal). Null when equal is true and `value` is the default. Indices
+  // ascend in VectorState (default slots included in the comparison); table order in HashState.
+  IteratorValue *findAllValues(typename Stored::ReturnedConstValue value, bool equal = true) const;
+  // How many stored (non-default) values the store counts.
+  unsigned int numberOfStoredValues() const { return insertedCount_; }
+
+  // Read-only views of the internal state, for tests and diagnostics.
+  StorageState storageState() const { return state_; }
+  // Lowest recorded index, NO_INDEX when none.
+  unsigned int lowIndex() const { return lowIndex_; }
+  // Highest recorded index, NO_INDEX when none (0 after switching an empty queue to hashing).
+  unsigned int highIndex() const { return highIndex_; }
+
+private:
+  // Test-only hook: lets the tests force a corrupt state to exercise the state guard.
+  friend struct MutableContainerTestAccess<TYPE>;
+
+  // The density check: may switch state for a store spanning [low, high] holding count values.
+  void compress(unsigned int low, unsigned int high, unsigned int count);
+  // Puts `owned` into the queue at index i, growing the queue with default slots. On failure
+  // the queue is still valid and `owned` is not taken.
+  void vectset(unsigned int i, Value owned);
+  // Moves every stored slot of the queue into a new table.
+  void vecttohash();
+  // Moves every table entry into a new queue.
+  void hashtovect();
+
+  // Whether a slot stands for the default: identity for pointers, equality for in-place values.
+  bool refersToDefault(const Value &slot) const;
+  // Releases every stored value in the current storage (default slots are only references).
+  void releaseStoredValues();
+  // Writes the state guard's line for the operation `signature`.
+  static void reportBadState(const char *signature);
+
+  std::unique_ptr<ValueQueue> vectorSlots_;
+  std::unique_ptr<ValueTable> hashSlots_;
+  unsigned int lowIndex_ = NO_INDEX;
+  unsigned int highIndex_ = NO_INDEX;
+  Value defaultCopy_;
+  StorageState state_ = VectorState;
+  unsigned int insertedCount_ = 0;
+  double densityRatio_ = 0.25;
+  bool switching_ = false;
+};
+
+// Iterates over a VectorState queue in ascending index order, keeping the slots whose value
+// equals (or differs from) its own copy of the wanted value.
+template <class TYPE>
+class IteratorVect : public IteratorValue {
+  using Value = typename StoredType<TYPE>::Value;
+  using ValueQueue = std::deque<Value>;
+
+public:
+  // Starts at the first matching slot of `queue`, whose first slot holds index `startIndex`.
+  IteratorVect(const TYPE &value, bool equal, const ValueQueue &queue, unsigned int startIndex);
+  unsigned int next() override;
+  bool hasNext() override;
+  unsigned int nextValue(DataMem &holder) override;
+
+private:
+  // Moves past the current slot, then past every slot that does not match.
+  void advance();
+  void skipUnmatched();
+
+  TYPE wanted;
+  bool wantEqual;
+  unsigned int position;
+  const ValueQueue *queue;
+  typename ValueQueue::const_iterator cursor;
+};
+
+// Iterates over a HashState table in the table's own order, keeping the entries whose value
+// equals (or differs from) its own copy of the wanted value.
+template <class TYPE>
+class IteratorHash : public IteratorValue {
+  using Value = typename StoredType<TYPE>::Value;
+  using ValueTable = std::unordered_map<unsigned int, Value>;
+
+public:
+  // Starts at the first matching entry of `table`.
+  IteratorHash(const TYPE &value, bool equal, const ValueTable &table);
+  unsigned int next() override;
+  bool hasNext() override;
+  unsigned int nextValue(DataMem &holder) override;
+
+private:
+  void skipUnmatched();
+
+  TYPE wanted;
+  bool wantEqual;
+  const ValueTable *table;
+  typename ValueTable::const_iterator cursor;
+};
+
+} // namespace kel
+
+#include "properties/cxx/MutableContainer.cxx"

@@ -1,0 +1,449 @@
+// Template bodies of MutableContainer and of its two iterators; included by MutableContainer.h.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <ostream>
+#include <utility>
+
+#include "host/Streams.h"
+
+namespace kel {
+
+namespace detail {
+
+// Holds a freshly made slot value and releases it unless ownership was handed on.
+template <class TYPE>
+class OwnedSlot {
+  using Stored = StoredType<TYPE>;
+  using Value = typename Stored::Value;
+
+public:
+  explicit OwnedSlot(Value v) : value_(std::move(v)) {}
+  ~OwnedSlot() {
+    if (owned_)
+      Stored::destroy(value_);
+  }
+  OwnedSlot(const OwnedSlot &) = delete;
+  OwnedSlot &operator=(const OwnedSlot &) = delete;
+  const Value &get() const { return value_; }
+  // Hands the value on; the caller now owns it.
+  Value release() {
+    owned_ = false;
+    return std::move(value_);
+  }
+
+private:
+  Value value_;
+  bool owned_ = true;
+};
+
+// Copies `value` into a TypedValueContainer<TYPE> holder; reports and copies nothing when the
+// holder is of another type.
+template <class TYPE>
+void fillValueHolder(DataMem &holder, const TYPE &value) {
+  if (auto *typed = dynamic_cast<TypedValueContainer<TYPE> *>(&holder))
+    typed->value = value;
+  else
+    error() << "IteratorValue::nextValue: the holder is not a TypedValueContainer of the "
+               "iterated value type; value not copied"
+            << std::endl;
+}
+
+} // namespace detail
+
+// ---- MutableContainer ------------------------------------------------------------------
+
+template <class TYPE>
+MutableContainer<TYPE>::MutableContainer()
+    : vectorSlots_(std::make_unique<ValueQueue>()), defaultCopy_(Stored::clone(TYPE())) {}
+
+template <class TYPE>
+MutableContainer<TYPE>::~MutableContainer() {
+  switch (state_) {
+  case VectorState:
+  case HashState:
+    releaseStoredValues();
+    break;
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+  }
+  Stored::destroy(defaultCopy_);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::reportBadState(const char *signature) {
+  error() << signature << "unexpected state value (serious bug)" << std::endl;
+}
+
+template <class TYPE>
+bool MutableContainer<TYPE>::refersToDefault(const Value &slot) const {
+  if constexpr (Stored::isPointer)
+    return slot == defaultCopy_;
+  else
+    return Stored::equal(slot, Stored::get(defaultCopy_));
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::releaseStoredValues() {
+  if constexpr (Stored::isPointer) {
+    if (vectorSlots_)
+      for (Value slot : *vectorSlots_)
+        if (slot != defaultCopy_)
+          Stored::destroy(slot);
+    if (hashSlots_)
+      for (auto &entry : *hashSlots_)
+        Stored::destroy(entry.second);
+  }
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::setAll(typename Stored::ReturnedConstValue value) {
+  // Everything that can fail comes first, so a failure leaves the store untouched.
+  detail::OwnedSlot<TYPE> fresh(Stored::clone(value));
+  auto queue = std::make_unique<ValueQueue>();
+  switch (state_) {
+  case VectorState:
+  case HashState:
+    releaseStoredValues();
+    break;
+  default:
+    // Which storage is valid is unknown: drop both without releasing their values.
+    reportBadState(__PRETTY_FUNCTION__);
+  }
+  hashSlots_.reset();
+  vectorSlots_ = std::move(queue);
+  Stored::destroy(defaultCopy_);
+  defaultCopy_ = fresh.release();
+  state_ = VectorState;
+  insertedCount_ = 0;
+  lowIndex_ = highIndex_ = NO_INDEX;
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::replaceDefault(typename Stored::ReturnedConstValue value) {
+  Value fresh = Stored::clone(value);
+  // Default slots are re-pointed before the old copy goes, so none is ever left dangling.
+  if (vectorSlots_)
+    for (Value &slot : *vectorSlots_)
+      if (refersToDefault(slot))
+        slot = fresh;
+  Stored::destroy(defaultCopy_);
+  defaultCopy_ = std::move(fresh);
+}
+
+template <class TYPE>
+auto MutableContainer<TYPE>::get(unsigned int i) const -> typename Stored::ReturnedConstValue {
+  if (highIndex_ == NO_INDEX)
+    return Stored::get(defaultCopy_);
+  switch (state_) {
+  case VectorState:
+    assert(vectorSlots_ && !hashSlots_ && "VectorState owns only the queue");
+    if (i > highIndex_ || i < lowIndex_)
+      return Stored::get(defaultCopy_);
+    return Stored::get((*vectorSlots_)[i - lowIndex_]);
+  case HashState: {
+    assert(hashSlots_ && !vectorSlots_ && "HashState owns only the table");
+    auto found = hashSlots_->find(i);
+    if (found == hashSlots_->end())
+      return Stored::get(defaultCopy_);
+    return Stored::get(found->second);
+  }
+  }
+  reportBadState(__PRETTY_FUNCTION__);
+  return Stored::get(defaultCopy_);
+}
+
+template <class TYPE>
+auto MutableContainer<TYPE>::get(unsigned int i, bool &notDefault) const ->
+    typename Stored::ReturnedValue {
+  notDefault = false;
+  if (highIndex_ == NO_INDEX)
+    return Stored::get(defaultCopy_);
+  switch (state_) {
+  case VectorState: {
+    if (i > highIndex_ || i < lowIndex_)
+      return Stored::get(defaultCopy_);
+    const Value &slot = (*vectorSlots_)[i - lowIndex_];
+    notDefault = !refersToDefault(slot);
+    return Stored::get(slot);
+  }
+  case HashState: {
+    auto found = hashSlots_->find(i);
+    if (found == hashSlots_->end())
+      return Stored::get(defaultCopy_);
+    notDefault = true;
+    return Stored::get(found->second);
+  }
+  }
+  reportBadState(__PRETTY_FUNCTION__);
+  return Stored::get(defaultCopy_);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstValue value,
+                                 bool forceRemoval) {
+  if (state_ != VectorState && state_ != HashState) {
+    reportBadState(__PRETTY_FUNCTION__);
+    return;
+  }
+  if (i == NO_INDEX) {
+    error() << "MutableContainer::set: index " << NO_INDEX
+            << " is the invalid element and cannot hold a value; nothing stored" << std::endl;
+    return;
+  }
+
+  if (Stored::equal(defaultCopy_, value)) {
+    // Removal: never switches state and never narrows the bounds.
+    if (state_ == HashState) {
+      auto found = hashSlots_->find(i);
+      if (found != hashSlots_->end()) {
+        Stored::destroy(found->second);
+        hashSlots_->erase(found);
+        --insertedCount_;
+      }
+      return;
+    }
+    if (i > highIndex_ || i < lowIndex_)
+      return;
+    Value &slot = (*vectorSlots_)[i - lowIndex_];
+    if (!refersToDefault(slot)) {
+      Value old = std::move(slot);
+      slot = defaultCopy_;
+      Stored::destroy(old);
+      if (insertedCount_ > 0)
+        --insertedCount_;
+    } else if (forceRemoval && insertedCount_ > 0) {
+      --insertedCount_;
+    }
+    return;
+  }
+
+  // The copy is made before anything changes, so a failing copy leaves the store as it was.
+  detail::OwnedSlot<TYPE> copy(Stored::clone(value));
+  if (!switching_) {
+    switching_ = true;
+    try {
+      compress(std::min(lowIndex_, i), std::max(highIndex_, i), insertedCount_);
+    } catch (...) {
+      switching_ = false;
+      throw;
+    }
+    switching_ = false;
+  }
+
+  if (state_ == VectorState) {
+    vectset(i, copy.get());
+    copy.release();
+    return;
+  }
+  auto found = hashSlots_->find(i);
+  if (found != hashSlots_->end()) {
+    Stored::destroy(found->second);
+    found->second = copy.release();
+  } else {
+    hashSlots_->emplace(i, copy.get());
+    copy.release();
+    ++insertedCount_;
+  }
+  highIndex_ = std::max(highIndex_, i);
+  lowIndex_ = std::min(lowIndex_, i);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsigned int count) {
+  if (high == NO_INDEX || high - low < 10)
+    return;
+  const double limit = (static_cast<double>(high - low) + 1.0) * densityRatio_;
+  switch (state_) {
+  case VectorState:
+    if (limit > static_cast<double>(count))
+      vecttohash();
+    return;
+  case HashState:
+    if (static_cast<double>(count) > limit * 1.5)
+      hashtovect();
+    return;
+  }
+  reportBadState(__PRETTY_FUNCTION__);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::vectset(unsigned int i, Value owned) {
+  assert(state_ == VectorState && vectorSlots_ && "vectset needs the queue");
+  if (lowIndex_ == NO_INDEX) {
+    vectorSlots_->push_back(owned);
+    lowIndex_ = highIndex_ = i;
+    ++insertedCount_;
+    return;
+  }
+  // The bounds move one slot at a time with the queue, so a failed growth leaves both in step.
+  while (highIndex_ < i) {
+    vectorSlots_->push_back(defaultCopy_);
+    ++highIndex_;
+  }
+  while (lowIndex_ > i) {
+    vectorSlots_->push_front(defaultCopy_);
+    --lowIndex_;
+  }
+  assert(vectorSlots_->size() == std::size_t(highIndex_ - lowIndex_) + 1 &&
+         "the queue covers exactly [lowIndex, highIndex]");
+  Value &slot = (*vectorSlots_)[i - lowIndex_];
+  if (refersToDefault(slot))
+    ++insertedCount_;
+  else
+    Stored::destroy(slot);
+  slot = std::move(owned);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::vecttohash() {
+  // The table is filled first and the queue dropped last: if filling fails, the queue is intact.
+  auto table = std::make_unique<ValueTable>();
+  table->reserve(insertedCount_);
+  unsigned int newLow = NO_INDEX;
+  unsigned int newHigh = 0;
+  unsigned int count = 0;
+  unsigned int index = lowIndex_;
+  for (const Value &slot : *vectorSlots_) {
+    if (!refersToDefault(slot)) {
+      table->emplace(index, slot);
+      newLow = std::min(newLow, index);
+      newHigh = std::max(newHigh, index);
+      ++count;
+    }
+    ++index;
+  }
+  vectorSlots_.reset(); // its default slots only referred to defaultCopy_
+  hashSlots_ = std::move(table);
+  lowIndex_ = newLow;
+  highIndex_ = newHigh;
+  insertedCount_ = count;
+  state_ = HashState;
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::hashtovect() {
+  unsigned int low = NO_INDEX;
+  unsigned int high = 0;
+  for (const auto &entry : *hashSlots_) {
+    assert(!refersToDefault(entry.second) || !Stored::isPointer);
+    if (!refersToDefault(entry.second)) {
+      low = std::min(low, entry.first);
+      high = std::max(high, entry.first);
+    }
+  }
+  // The queue is built whole before the table goes, so a failure leaves the table intact.
+  auto queue = std::make_unique<ValueQueue>();
+  unsigned int count = 0;
+  if (low != NO_INDEX) {
+    queue->resize(std::size_t(high - low) + 1, defaultCopy_);
+    for (const auto &entry : *hashSlots_) {
+      if (!refersToDefault(entry.second)) {
+        (*queue)[entry.first - low] = entry.second;
+        ++count;
+      }
+    }
+  } else {
+    high = NO_INDEX;
+  }
+  hashSlots_.reset(); // the values now belong to the queue
+  vectorSlots_ = std::move(queue);
+  lowIndex_ = low;
+  highIndex_ = high;
+  insertedCount_ = count;
+  state_ = VectorState;
+}
+
+template <class TYPE>
+IteratorValue *MutableContainer<TYPE>::findAllValues(typename Stored::ReturnedConstValue value,
+                                                     bool equal) const {
+  if (equal && Stored::equal(defaultCopy_, value))
+    return nullptr;
+  switch (state_) {
+  case VectorState:
+    return new IteratorVect<TYPE>(value, equal, *vectorSlots_, lowIndex_);
+  case HashState:
+    return new IteratorHash<TYPE>(value, equal, *hashSlots_);
+  }
+  reportBadState(__PRETTY_FUNCTION__);
+  return nullptr;
+}
+
+// ---- IteratorVect ----------------------------------------------------------------------
+
+template <class TYPE>
+IteratorVect<TYPE>::IteratorVect(const TYPE &value, bool equal, const ValueQueue &slots,
+                                 unsigned int startIndex)
+    : wanted(value), wantEqual(equal), position(startIndex), queue(&slots),
+      cursor(slots.begin()) {
+  skipUnmatched();
+}
+
+template <class TYPE>
+void IteratorVect<TYPE>::skipUnmatched() {
+  while (cursor != queue->end() && StoredType<TYPE>::equal(*cursor, wanted) != wantEqual) {
+    ++cursor;
+    ++position;
+  }
+}
+
+template <class TYPE>
+void IteratorVect<TYPE>::advance() {
+  ++cursor;
+  ++position;
+  skipUnmatched();
+}
+
+template <class TYPE>
+bool IteratorVect<TYPE>::hasNext() {
+  return position != MutableContainer<TYPE>::NO_INDEX && cursor != queue->end();
+}
+
+template <class TYPE>
+unsigned int IteratorVect<TYPE>::next() {
+  const unsigned int index = position;
+  advance();
+  return index;
+}
+
+template <class TYPE>
+unsigned int IteratorVect<TYPE>::nextValue(DataMem &holder) {
+  detail::fillValueHolder(holder, StoredType<TYPE>::get(*cursor));
+  return next();
+}
+
+// ---- IteratorHash ----------------------------------------------------------------------
+
+template <class TYPE>
+IteratorHash<TYPE>::IteratorHash(const TYPE &value, bool equal, const ValueTable &entries)
+    : wanted(value), wantEqual(equal), table(&entries), cursor(entries.begin()) {
+  skipUnmatched();
+}
+
+template <class TYPE>
+void IteratorHash<TYPE>::skipUnmatched() {
+  while (cursor != table->end() && StoredType<TYPE>::equal(cursor->second, wanted) != wantEqual)
+    ++cursor;
+}
+
+template <class TYPE>
+bool IteratorHash<TYPE>::hasNext() {
+  return cursor != table->end();
+}
+
+template <class TYPE>
+unsigned int IteratorHash<TYPE>::next() {
+  const unsigned int key = cursor->first;
+  ++cursor;
+  skipUnmatched();
+  return key;
+}
+
+template <class TYPE>
+unsigned int IteratorHash<TYPE>::nextValue(DataMem &holder) {
+  detail::fillValueHolder(holder, StoredType<TYPE>::get(cursor->second));
+  return next();
+}
+
+} // namespace kel
