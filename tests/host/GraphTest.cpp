@@ -1,0 +1,293 @@
+// Graph elements, positions, adjacency and the sub-graph hierarchy.
+#include "Drain.h"
+
+#include "host/Graph.h"
+#include "host/Streams.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kel;
+using hosttest::drain;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+// Every node and edge of g is in its parent, and every edge's ends are in g, down the tree.
+void expectSubsetsBelow(const Graph &g) {
+  for (edge e : g.edgeArray()) {
+    EXPECT_TRUE(g.containsNode(g.source(e))) << "edge " << e.id;
+    EXPECT_TRUE(g.containsNode(g.target(e))) << "edge " << e.id;
+  }
+  for (const Graph *sub : g.subGraphs()) {
+    for (node n : sub->nodeArray()) EXPECT_TRUE(g.containsNode(n)) << "node " << n.id;
+    for (edge e : sub->edgeArray()) EXPECT_TRUE(g.containsEdge(e)) << "edge " << e.id;
+    expectSubsetsBelow(*sub);
+  }
+}
+
+void expectPositionsConsistent(const Graph &g) {
+  for (unsigned int i = 0; i < g.nodeCount(); ++i)
+    EXPECT_EQ(g.nodePosition(g.nodeArray()[i]), i);
+  for (unsigned int i = 0; i < g.edgeCount(); ++i)
+    EXPECT_EQ(g.edgePosition(g.edgeArray()[i]), i);
+}
+
+// Captures the error stream for the life of the object.
+class ErrorCapture {
+public:
+  ErrorCapture() : previous_(setErrorStream(&text_)) {}
+  ~ErrorCapture() { setErrorStream(previous_); }
+  std::string text() const { return text_.str(); }
+
+private:
+  std::ostringstream text_;
+  std::ostream *previous_;
+};
+
+} // namespace
+
+TEST(GraphElements, IdsAreNeverReusedAfterDeletion) {
+  Graph g;
+  const node a = g.addNode(), b = g.addNode();
+  const edge ab = g.addEdge(a, b);
+  g.delEdge(ab);
+  g.delNode(b);
+  const node c = g.addNode();
+  const edge ac = g.addEdge(a, c);
+  EXPECT_NE(c, b);
+  EXPECT_NE(ac, ab);
+  EXPECT_FALSE(g.containsNode(b));
+  EXPECT_FALSE(g.containsEdge(ab));
+  EXPECT_TRUE(g.containsNode(c));
+  EXPECT_EQ(g.nodeCount(), 2u);
+  EXPECT_EQ(g.edgeCount(), 1u);
+}
+
+TEST(GraphElements, InvalidAndUnknownIdsAreNotContained) {
+  Graph g;
+  g.addNode();
+  EXPECT_FALSE(g.containsNode(node()));
+  EXPECT_FALSE(g.containsNode(node(7)));
+  EXPECT_FALSE(g.containsEdge(edge()));
+  EXPECT_FALSE(g.containsEdge(edge(0)));
+}
+
+TEST(GraphElements, PositionsStayConsistentWhicheverNodeIsDeleted) {
+  for (unsigned int victim = 0; victim < 5; ++victim) {
+    SCOPED_TRACE(victim);
+    Graph g;
+    std::vector<node> nodes;
+    for (int i = 0; i < 5; ++i) nodes.push_back(g.addNode());
+    for (int i = 0; i + 1 < 5; ++i) g.addEdge(nodes[i], nodes[i + 1]);
+    g.delNode(nodes[victim]);
+    EXPECT_EQ(g.nodeCount(), 4u);
+    EXPECT_EQ(g.edgeCount(), victim == 0 || victim == 4 ? 3u : 2u);
+    expectPositionsConsistent(g);
+    for (node n : nodes) EXPECT_EQ(g.containsNode(n), n != nodes[victim]);
+  }
+}
+
+TEST(GraphElements, DeletingANodeRemovesItsEdgesFromTheOtherEnds) {
+  Graph g;
+  const node hub = g.addNode(), a = g.addNode(), b = g.addNode();
+  const edge in = g.addEdge(a, hub);
+  const edge out = g.addEdge(hub, b);
+  const edge loop = g.addEdge(hub, hub);
+  const edge keep1 = g.addEdge(a, b);
+  const edge keep2 = g.addEdge(b, a);
+  g.delNode(hub);
+  for (edge e : {in, out, loop}) EXPECT_FALSE(g.containsEdge(e)) << e.id;
+  EXPECT_EQ(g.edgeCount(), 2u);
+  EXPECT_THAT(drain(g.getOutEdges(a)), ElementsAre(keep1));
+  EXPECT_THAT(drain(g.getInEdges(a)), ElementsAre(keep2));
+  EXPECT_THAT(drain(g.getOutEdges(b)), ElementsAre(keep2));
+  EXPECT_THAT(drain(g.getInEdges(b)), ElementsAre(keep1));
+  expectPositionsConsistent(g);
+}
+
+TEST(GraphElements, DeletingAnEdgeKeepsTheOrderOfTheOthers) {
+  Graph g;
+  const node p = g.addNode();
+  std::vector<node> kids;
+  std::vector<edge> edges;
+  for (int i = 0; i < 4; ++i) {
+    kids.push_back(g.addNode());
+    edges.push_back(g.addEdge(p, kids.back()));
+  }
+  g.delEdge(edges[1]);
+  EXPECT_THAT(drain(g.children(p)), ElementsAre(kids[0], kids[2], kids[3]));
+  EXPECT_THAT(drain(g.getOutEdges(p)), ElementsAre(edges[0], edges[2], edges[3]));
+  EXPECT_EQ(g.childCount(p), 3u);
+  EXPECT_EQ(g.indeg(kids[1]), 0u);
+  expectPositionsConsistent(g);
+}
+
+TEST(GraphElements, EndsDegreesAndIteratorOrder) {
+  Graph g;
+  const node a = g.addNode(), b = g.addNode(), c = g.addNode();
+  const edge ab = g.addEdge(a, b), ac = g.addEdge(a, c), cb = g.addEdge(c, b);
+  EXPECT_EQ(g.source(cb), c);
+  EXPECT_EQ(g.target(cb), b);
+  EXPECT_EQ(g.outdeg(a), 2u);
+  EXPECT_EQ(g.indeg(b), 2u);
+  EXPECT_THAT(drain(g.getInEdges(b)), ElementsAre(ab, cb));
+  EXPECT_THAT(drain(g.children(a)), ElementsAre(b, c));
+  EXPECT_THAT(drain(g.allNodes()), ElementsAre(a, b, c));
+  EXPECT_THAT(drain(g.allEdges()), ElementsAre(ab, ac, cb));
+  EXPECT_FALSE(g.source(edge(99)).isValid());
+  EXPECT_EQ(g.childCount(node(99)), 0u);
+  EXPECT_THAT(drain(g.children(node(99))), IsEmpty());
+}
+
+TEST(GraphElements, ReturnedIteratorsSurviveLaterChanges) {
+  Graph g;
+  const node a = g.addNode(), b = g.addNode();
+  Iterator<node> *it = g.allNodes();
+  g.delNode(a);
+  g.addNode();
+  EXPECT_THAT(drain(it), ElementsAre(a, b));
+}
+
+TEST(GraphElements, SourceNodeIsTheFirstNodeWithoutParentInPositionOrder) {
+  Graph g;
+  EXPECT_FALSE(g.sourceNode().isValid());
+  const node a = g.addNode(), b = g.addNode(), c = g.addNode();
+  g.addEdge(b, a);
+  EXPECT_EQ(g.sourceNode(), b);
+  g.addEdge(c, b);
+  EXPECT_EQ(g.sourceNode(), c);
+  g.addEdge(a, c);  // every node has a parent now
+  EXPECT_FALSE(g.sourceNode().isValid());
+  g.delNode(b);  // c moves to b's place, a stays first and has no parent any more
+  EXPECT_EQ(g.sourceNode(), a);
+}
+
+TEST(GraphElements, ForeignElementsAreRefusedWithAMessage) {
+  Graph g;
+  const node a = g.addNode();
+  ErrorCapture errors;
+  g.addNode(node(5));
+  EXPECT_EQ(g.nodeCount(), 1u);
+  EXPECT_FALSE(g.addEdge(a, node(5)).isValid());
+  g.addEdge(edge(3));
+  EXPECT_EQ(g.edgeCount(), 0u);
+  EXPECT_THAT(errors.text(), HasSubstr("node 5"));
+  EXPECT_THAT(errors.text(), HasSubstr("edge 3"));
+  g.delNode(node(5));  // absent: nothing happens
+  g.delEdge(edge(3));
+  EXPECT_EQ(g.nodeCount(), 1u);
+}
+
+class GraphHierarchy : public ::testing::Test {
+protected:
+  Graph root{"root"};
+  Graph *sub = root.addSubGraph("sub");
+  Graph *subsub = sub->addSubGraph("subsub");
+  Graph *sibling = root.addSubGraph("sibling");
+};
+
+TEST_F(GraphHierarchy, NavigationAndStrictDescendants) {
+  EXPECT_EQ(root.getSuperGraph(), &root);
+  EXPECT_EQ(subsub->getSuperGraph(), sub);
+  EXPECT_EQ(subsub->getRoot(), &root);
+  EXPECT_EQ(root.getRoot(), &root);
+  EXPECT_THAT(root.subGraphs(), ElementsAre(sub, sibling));
+  EXPECT_EQ(subsub->getName(), "subsub");
+  EXPECT_TRUE(root.hasDescendant(sub));
+  EXPECT_TRUE(root.hasDescendant(subsub));
+  EXPECT_TRUE(sub->hasDescendant(subsub));
+  EXPECT_FALSE(root.hasDescendant(&root));
+  EXPECT_FALSE(sub->hasDescendant(sub));
+  EXPECT_FALSE(sub->hasDescendant(sibling));
+  EXPECT_FALSE(sub->hasDescendant(&root));
+  EXPECT_FALSE(subsub->hasDescendant(sub));
+  EXPECT_FALSE(root.hasDescendant(nullptr));
+}
+
+TEST_F(GraphHierarchy, ElementsAddedBelowReachEveryAncestor) {
+  const node fresh = subsub->addNode();
+  const node other = root.addNode();
+  const edge e = subsub->addEdge(fresh, other);  // `other` is pulled in as an end
+  for (Graph *g : {&root, sub, subsub}) {
+    EXPECT_TRUE(g->containsNode(fresh)) << g->getName();
+    EXPECT_TRUE(g->containsNode(other)) << g->getName();
+    EXPECT_TRUE(g->containsEdge(e)) << g->getName();
+  }
+  EXPECT_EQ(sibling->nodeCount(), 0u);
+  expectSubsetsBelow(root);
+}
+
+TEST_F(GraphHierarchy, ExistingElementsAddedBelowBringTheirEnds) {
+  const node a = root.addNode(), b = root.addNode();
+  const edge ab = root.addEdge(a, b);
+  subsub->addEdge(ab);
+  EXPECT_TRUE(sub->containsEdge(ab));
+  EXPECT_TRUE(sub->containsNode(a));
+  EXPECT_TRUE(subsub->containsNode(b));
+  EXPECT_THAT(drain(subsub->children(a)), ElementsAre(b));
+  sibling->addNode(b);
+  EXPECT_TRUE(sibling->containsNode(b));
+  EXPECT_FALSE(sibling->containsNode(a));
+  sibling->addNode(b);  // a second time: no duplicate
+  EXPECT_EQ(sibling->nodeCount(), 1u);
+  expectSubsetsBelow(root);
+}
+
+TEST_F(GraphHierarchy, AdjacencyIsRestrictedToTheGraph) {
+  const node p = root.addNode(), c1 = root.addNode(), c2 = root.addNode();
+  const edge e1 = root.addEdge(p, c1);
+  root.addEdge(p, c2);
+  sub->addEdge(e1);
+  sub->addNode(c2);
+  EXPECT_THAT(drain(sub->children(p)), ElementsAre(c1));
+  EXPECT_EQ(sub->childCount(p), 1u);
+  EXPECT_EQ(sub->indeg(c2), 0u);
+  EXPECT_EQ(sub->sourceNode(), p);
+  EXPECT_EQ(root.childCount(p), 2u);
+}
+
+TEST_F(GraphHierarchy, DeletionInASubGraphReachesDescendantsOnly) {
+  const node a = subsub->addNode(), b = subsub->addNode();
+  const edge ab = subsub->addEdge(a, b);
+  sub->delNode(a);
+  EXPECT_FALSE(sub->containsNode(a));
+  EXPECT_FALSE(subsub->containsNode(a));
+  EXPECT_FALSE(subsub->containsEdge(ab));
+  EXPECT_TRUE(root.containsNode(a));
+  EXPECT_TRUE(root.containsEdge(ab));
+  EXPECT_TRUE(subsub->containsNode(b));
+  expectSubsetsBelow(root);
+  expectPositionsConsistent(*subsub);
+
+  const edge ba = subsub->addEdge(b, b);
+  sub->delEdge(ba);
+  EXPECT_FALSE(subsub->containsEdge(ba));
+  EXPECT_TRUE(root.containsEdge(ba));
+}
+
+TEST_F(GraphHierarchy, DeletionFromTheRootIsForGood) {
+  const node a = subsub->addNode(), b = sibling->addNode();
+  const edge ab = root.addEdge(a, b);
+  sub->addEdge(ab);
+  root.delNode(a);
+  for (Graph *g : {&root, sub, subsub, sibling}) {
+    EXPECT_FALSE(g->containsNode(a)) << g->getName();
+    EXPECT_FALSE(g->containsEdge(ab)) << g->getName();
+  }
+  EXPECT_TRUE(sibling->containsNode(b));
+  EXPECT_NE(subsub->addNode(), a);
+}
+
+TEST_F(GraphHierarchy, DelSubGraphOnlyTakesDirectSubGraphs) {
+  ErrorCapture errors;
+  root.delSubGraph(subsub);
+  EXPECT_THAT(errors.text(), HasSubstr("delSubGraph"));
+  EXPECT_THAT(sub->subGraphs(), ElementsAre(subsub));
+  root.delSubGraph(sub);
+  EXPECT_THAT(root.subGraphs(), ElementsAre(sibling));
+}
