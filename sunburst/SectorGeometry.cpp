@@ -1,0 +1,131 @@
+// Sector outline, label paths and ring thickness of the sunburst layout.
+#include "sunburst/SectorGeometry.h"
+
+#include <cmath>
+
+const double radiusSpace = 1.0;
+const double DEFAULT_RADIUS_INCR = 10.0;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double HALF_PI = PI * 0.5;
+constexpr double QUARTER_PI = PI * 0.25;
+// Keeps the last label point although the accumulated angle overshoots the end by rounding.
+constexpr double LABEL_END_MARGIN = 0.0001;
+constexpr double POINTS_PER_TURN = 50.0;
+
+kel::Coord polarPoint(double angle, double radius) {
+  return kel::Coord(radius * std::cos(angle), radius * std::sin(angle), 0.0);
+}
+
+} // namespace
+
+double circleArea(double radius) { return (PI * radius) * radius; }
+
+double computeRadiusIncr(double innerRadius, double radiusIncr, double nextInnerRadius) {
+  const double ringArea = circleArea(innerRadius + radiusIncr) - circleArea(innerRadius);
+  return std::sqrt((ringArea + circleArea(nextInnerRadius)) / PI) - nextInnerRadius;
+}
+
+double nextRingThickness(double innerRadius, double radiusIncr, double nextInnerRadius,
+                         bool realSurface) {
+  return realSurface ? computeRadiusIncr(innerRadius, radiusIncr, nextInnerRadius)
+                     : DEFAULT_RADIUS_INCR;
+}
+
+std::uint64_t pointsPerArc(double span) {
+  // std::rint follows the current rounding mode, which is round-half-to-even unless changed.
+  return static_cast<std::uint64_t>(std::rint(POINTS_PER_TURN * span / TWO_PI)) + 4;
+}
+
+std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
+                                      double radiusIncr) {
+  const double span = endAngle - startAngle;
+  const std::uint64_t perArc = pointsPerArc(span);
+  const double step = span / static_cast<double>(perArc - 1);
+  const double outerRadius = innerRadius + radiusIncr;
+  std::vector<kel::Coord> outline;
+  outline.reserve(2 * perArc);
+  double angle = startAngle;
+  for (std::uint64_t k = 0; k < perArc; ++k, angle += step)
+    outline.push_back(polarPoint(angle, innerRadius));
+  angle = endAngle;
+  for (std::uint64_t k = 0; k < perArc; ++k, angle -= step)
+    outline.push_back(polarPoint(angle, outerRadius));
+  return outline;
+}
+
+SectorMeasures measureSector(double startAngle, double endAngle, double innerRadius,
+                             double radiusIncr) {
+  SectorMeasures m;
+  m.span = endAngle - startAngle;
+  m.half = radiusIncr * 0.5;
+  m.midRadius = innerRadius + m.half;
+  m.arcLength = m.span * m.midRadius;
+  m.ratio = m.arcLength / m.half;
+  m.labelSize = m.ratio < 4 ? 0.25 * m.arcLength : m.half;
+  return m;
+}
+
+LabelPath radialLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
+  const double span = endAngle - startAngle;
+  const SectorMeasures m = measureSector(startAngle, endAngle, innerRadius, radiusIncr);
+  double fromRadius = innerRadius;
+  double toRadius = innerRadius + radiusIncr;
+  if (m.arcLength > 0 && m.ratio < 1.0 / 6.0) {
+    // The whole of the cut comes off each end, so the path now runs inwards.
+    const double cut = radiusIncr - 4 * m.arcLength;
+    fromRadius = innerRadius + cut;
+    toRadius = (innerRadius + radiusIncr) - cut;
+  }
+  const double midAngle = (endAngle + startAngle) * 0.5;
+  const kel::Coord first = polarPoint(midAngle, fromRadius);
+  const kel::Coord last = polarPoint(midAngle, toRadius);
+  const kel::Coord middle = (last + first) * 0.5f;
+
+  const double firstSize = fromRadius * span * 0.5;
+  const double lastSize = toRadius * span * 0.5;
+  const double middleSize = (lastSize + firstSize) * 0.5;
+
+  LabelPath label;
+  label.points = {first, (first + middle) * 0.5f, (middle + last) * 0.5f, last};
+  label.sizes = {firstSize, (firstSize + middleSize) * 0.5, (middleSize + lastSize) * 0.5,
+                 lastSize};
+  return label;
+}
+
+LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double labelSize) {
+  double start = startAngle;
+  double end = endAngle;
+  double width = endAngle - startAngle;
+  if (width > HALF_PI) {
+    const double middle = (startAngle + endAngle) * 0.5;
+    start = middle - QUARTER_PI;
+    end = middle + QUARTER_PI;
+    width = end - start;
+  }
+  // Indexed by (width < pi/4): a NaN width compares false and takes the twentieth.
+  static const double STEP_DIVISORS[2] = {20.0, 6.0};
+  const double labelStep = width / STEP_DIVISORS[width < QUARTER_PI ? 1 : 0];
+
+  LabelPath label;
+  if (!(end + LABEL_END_MARGIN > start)) return label;
+  double angle = start;
+  for (;;) {
+    label.points.push_back(polarPoint(angle, midRadius));
+    label.sizes.push_back(labelSize);
+    const double nextAngle = angle + labelStep;
+    if (!(nextAngle > angle)) break;  // a zero, negative or vanishing step would never end
+    angle = nextAngle;
+    if (!(end + LABEL_END_MARGIN > angle)) break;
+  }
+  return label;
+}
+
+LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
+  const SectorMeasures m = measureSector(startAngle, endAngle, innerRadius, radiusIncr);
+  if (m.ratio < 1) return radialLabel(startAngle, endAngle, innerRadius, radiusIncr);
+  return arcLabel(startAngle, endAngle, m.midRadius, m.labelSize);
+}
