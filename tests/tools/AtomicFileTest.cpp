@@ -35,7 +35,8 @@ protected:
   }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto &e : fs::directory_iterator(dir))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -129,4 +130,4 @@ TEST_F(AtomicFileTest, AFailedWriteIsReportedByCommitAndNothingIsRenamed) {
   EXPECT_EQ(entries(), std::vector<std::string>{"big.svg"});
 }
 
-}  // namespace
+} // namespace

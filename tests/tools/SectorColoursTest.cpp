@@ -11,7 +11,9 @@ using namespace sunburst_cli;
 
 namespace {
 
-int lightness(Rgb c) { return std::max({c.r, c.g, c.b}) + std::min({c.r, c.g, c.b}); }
+int lightness(Rgb c) {
+  return std::max({c.r, c.g, c.b}) + std::min({c.r, c.g, c.b});
+}
 
 TEST(SectorColours, EveryBranchGetsItsOwnColourAndNoneIsGrey) {
   for (int count : {1, 2, 3, 7, 12}) {
@@ -47,4 +49,4 @@ TEST(SectorColours, HexText) {
   EXPECT_EQ(hexColour(sectorColour(0, 1, 1)).size(), 7u);
 }
 
-}  // namespace
+} // namespace

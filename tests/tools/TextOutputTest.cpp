@@ -23,10 +23,10 @@ struct NumberCase {
 
 TEST(FormatNumber, DropsTrailingZerosAndNegativeZero) {
   const NumberCase cases[] = {
-      {10.0, 2, "10"},          {-2.5, 2, "-2.5"},      {1.0 / 3, 2, "0.33"},
-      {-0.001, 2, "0"},         {-0.0, 3, "0"},         {123456.789, 0, "123457"},
-      {0.125, 3, "0.125"},      {-15.0004, 3, "-15"},   {1e-7, 17, "0.0000001"},
-      {2.0, -4, "2"},           {7.25, 40, "7.25"},     {100.0, 1, "100"},
+      {10.0, 2, "10"},     {-2.5, 2, "-2.5"},    {1.0 / 3, 2, "0.33"},
+      {-0.001, 2, "0"},    {-0.0, 3, "0"},       {123456.789, 0, "123457"},
+      {0.125, 3, "0.125"}, {-15.0004, 3, "-15"}, {1e-7, 17, "0.0000001"},
+      {2.0, -4, "2"},      {7.25, 40, "7.25"},   {100.0, 1, "100"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(formatNumber(c.value, c.decimals), c.text)
@@ -38,7 +38,7 @@ TEST(FormatNumber, NonFiniteAndHugeValues) {
   EXPECT_EQ(formatNumber(std::numeric_limits<double>::infinity(), 2), "inf");
   EXPECT_EQ(formatNumber(-std::numeric_limits<double>::infinity(), 2), "-inf");
   const std::string huge = formatNumber(-std::numeric_limits<double>::max(), 17);
-  EXPECT_EQ(huge.size(), 310u);  // sign and 309 digits, no fraction
+  EXPECT_EQ(huge.size(), 310u); // sign and 309 digits, no fraction
   EXPECT_EQ(huge.substr(0, 5), "-1797");
 }
 
@@ -69,4 +69,4 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
   EXPECT_EQ(s.str(), expected);
 }
 
-}  // namespace
+} // namespace

@@ -22,13 +22,19 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
       {"two-byte", "Zo\xC3\xAB", "Zo\xC3\xAB", 3},
       {"three-byte", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", 2},
       {"four-byte", "x\xF0\x9F\x94\xA5", "x\xF0\x9F\x94\xA5", 2},
-      {"stray byte", "a\xFF" "b", "a" + fffd + "b", 3},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       "a" + fffd + "b", 3},
       {"truncated at end", "ab\xC3", "ab" + fffd, 3},
       {"truncated in middle", "\xE6\x97z", fffd + fffd + "z", 3},
       {"overlong slash", "\xC0\xAF", fffd + fffd, 2},
       {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, 3},
       {"above U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 4},
-      {"control character", std::string("a\x01" "b"), "a" + fffd + "b", 3},
+      {"control character",
+       std::string("a\x01"
+                   "b"),
+       "a" + fffd + "b", 3},
       {"NUL", std::string("a\0b", 3), "a" + fffd + "b", 3},
       {"tab and newline kept", "a\tb\n", "a\tb\n", 4},
       {"U+FFFE", "\xEF\xBF\xBE", fffd, 1},
@@ -46,4 +52,4 @@ TEST(XmlText, AppendKeepsWhatIsAlreadyThere) {
   EXPECT_EQ(out, "<title>R&amp;D");
 }
 
-}  // namespace
+} // namespace

@@ -16,12 +16,14 @@ std::string failure(const std::string &what, const std::string &path, int err) {
   return what + " " + path + ": " + std::strerror(err);
 }
 
-}  // namespace
+} // namespace
 
 AtomicFile::AtomicFile(std::string path)
     : path_(std::move(path)), tempPath_(path_ + ".tmp." + std::to_string(::getpid())) {}
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+  discard();
+}
 
 bool AtomicFile::open(std::string &error) {
   discard();
@@ -35,11 +37,13 @@ bool AtomicFile::open(std::string &error) {
 }
 
 void AtomicFile::write(std::string_view bytes) {
-  if (fd_ < 0 || writeErrno_ != 0) return;
+  if (fd_ < 0 || writeErrno_ != 0)
+    return;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       writeErrno_ = errno;
       return;
     }
@@ -54,7 +58,8 @@ bool AtomicFile::commit(std::string &error) {
   }
   int err = writeErrno_;
   // close() can be the first to report a failed write (network and quota-limited file systems).
-  if (::close(fd_) != 0 && err == 0) err = errno;
+  if (::close(fd_) != 0 && err == 0)
+    err = errno;
   fd_ = -1;
   if (err != 0) {
     error = failure("cannot write", path_, err);
@@ -70,10 +75,11 @@ bool AtomicFile::commit(std::string &error) {
 }
 
 void AtomicFile::discard() {
-  if (fd_ < 0) return;
+  if (fd_ < 0)
+    return;
   ::close(fd_);
   fd_ = -1;
   std::remove(tempPath_.c_str());
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

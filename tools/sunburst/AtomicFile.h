@@ -36,7 +36,7 @@ private:
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
-  int writeErrno_ = 0;  // errno of the first failed write, 0 while all went well
+  int writeErrno_ = 0; // errno of the first failed write, 0 while all went well
 };
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -15,12 +15,24 @@ Rgb fromHsl(double hue, double saturation, double lightness) {
   const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
-  case 0: r = c, g = x; break;
-  case 1: r = x, g = c; break;
-  case 2: g = c, b = x; break;
-  case 3: g = x, b = c; break;
-  case 4: r = x, b = c; break;
-  default: r = c, b = x; break;
+  case 0:
+    r = c, g = x;
+    break;
+  case 1:
+    r = x, g = c;
+    break;
+  case 2:
+    g = c, b = x;
+    break;
+  case 3:
+    g = x, b = c;
+    break;
+  case 4:
+    r = x, b = c;
+    break;
+  default:
+    r = c, b = x;
+    break;
   }
   const double m = lightness - c / 2;
   const auto channel = [m](double v) {
@@ -29,7 +41,7 @@ Rgb fromHsl(double hue, double saturation, double lightness) {
   return Rgb{channel(r), channel(g), channel(b)};
 }
 
-}  // namespace
+} // namespace
 
 Rgb sectorColour(int branch, int branchCount, int depth) {
   const double hue = branchCount > 0 ? 360.0 * branch / branchCount : 0.0;
@@ -49,4 +61,4 @@ std::string hexColour(Rgb colour) {
   return text;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

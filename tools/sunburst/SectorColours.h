@@ -23,4 +23,4 @@ Rgb sectorColour(int branch, int branchCount, int depth);
 /// "#rrggbb".
 std::string hexColour(Rgb colour);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -14,13 +14,16 @@ char *formatInto(char *first, char *last, double value, int decimals) {
   decimals = decimals < 0 ? 0 : (decimals > 17 ? 17 : decimals);
   if (!std::isfinite(value)) {
     const std::string_view text = std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
-    for (char c : text) *first++ = c;
+    for (char c : text)
+      *first++ = c;
     return first;
   }
   char *end = std::to_chars(first, last, value, std::chars_format::fixed, decimals).ptr;
   if (decimals > 0) {
-    while (end[-1] == '0') --end;
-    if (end[-1] == '.') --end;
+    while (end[-1] == '0')
+      --end;
+    if (end[-1] == '.')
+      --end;
   }
   if (end - first == 2 && first[0] == '-' && first[1] == '0') {
     first[0] = '0';
@@ -29,7 +32,7 @@ char *formatInto(char *first, char *last, double value, int decimals) {
   return end;
 }
 
-}  // namespace
+} // namespace
 
 TextOutput::TextOutput(AtomicFile &file, std::size_t chunk) : file_(file), chunk_(chunk) {
   buffer_.reserve(chunk_ + 512);
@@ -58,4 +61,4 @@ std::string formatNumber(double value, int decimals) {
   return std::string(text, end);
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -20,16 +20,18 @@ public:
 
   TextOutput &operator<<(std::string_view text) {
     buffer_.append(text);
-    if (buffer_.size() >= chunk_) flush();
+    if (buffer_.size() >= chunk_)
+      flush();
     return *this;
   }
   TextOutput &operator<<(char c) {
     buffer_.push_back(c);
-    if (buffer_.size() >= chunk_) flush();
+    if (buffer_.size() >= chunk_)
+      flush();
     return *this;
   }
-  /// Appends `value` in fixed notation with at most `decimals` decimals (0 to 17), trailing zeros and a
-  /// negative sign of zero dropped ("10", "-2.5", "0.33"); "nan" or "inf" when not finite.
+  /// Appends `value` in fixed notation with at most `decimals` decimals (0 to 17), trailing zeros
+  /// and a negative sign of zero dropped ("10", "-2.5", "0.33"); "nan" or "inf" when not finite.
   void number(double value, int decimals);
   /// Appends an integer.
   void integer(long long value);
@@ -45,4 +47,4 @@ private:
 /// `value` formatted as TextOutput::number would, for callers without a file.
 std::string formatNumber(double value, int decimals);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

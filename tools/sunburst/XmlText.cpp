@@ -27,23 +27,27 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t &cp) {
   } else {
     return 0;
   }
-  if (i + len > text.size()) return 0;
+  if (i + len > text.size())
+    return 0;
   for (std::size_t k = 1; k < len; ++k) {
     const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
+    if ((b & 0xC0) != 0x80)
+      return 0;
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
   return len;
 }
 
 // Whether XML 1.0 allows the code point in a document.
 bool allowedInXml(char32_t cp) {
-  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+  if (cp < 0x20)
+    return cp == 0x09 || cp == 0x0A || cp == 0x0D;
   return cp != 0xFFFE && cp != 0xFFFF;
 }
 
-}  // namespace
+} // namespace
 
 void appendXmlEscaped(std::string &out, std::string_view text) {
   out.reserve(out.size() + text.size());
@@ -57,12 +61,23 @@ void appendXmlEscaped(std::string &out, std::string_view text) {
       continue;
     }
     switch (cp) {
-    case '&': out.append("&amp;"); break;
-    case '<': out.append("&lt;"); break;
-    case '>': out.append("&gt;"); break;
-    case '"': out.append("&quot;"); break;
-    case '\'': out.append("&apos;"); break;
-    default: out.append(text.substr(i, len));
+    case '&':
+      out.append("&amp;");
+      break;
+    case '<':
+      out.append("&lt;");
+      break;
+    case '>':
+      out.append("&gt;");
+      break;
+    case '"':
+      out.append("&quot;");
+      break;
+    case '\'':
+      out.append("&apos;");
+      break;
+    default:
+      out.append(text.substr(i, len));
     }
     i += len;
   }
@@ -86,4 +101,4 @@ std::size_t characterCount(std::string_view text) {
   return count;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -18,4 +18,4 @@ std::string xmlEscaped(std::string_view text);
 /// Number of characters (code points, an invalid byte counting as one) in `text`.
 std::size_t characterCount(std::string_view text);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -21,10 +21,12 @@ public:
   std::string release() const override { return "1.0"; }
   std::string kelvaneRelease() const override { return "0.1"; }
   bool run() override {
-    if (graph == nullptr || dataSet == nullptr) return false;
+    if (graph == nullptr || dataSet == nullptr)
+      return false;
     int leaves = 0;
     for (kel::node n : graph->nodeArray())
-      if (graph->outdeg(n) == 0) ++leaves;
+      if (graph->outdeg(n) == 0)
+        ++leaves;
     dataSet->set("leaves", leaves);
     return true;
   }
@@ -40,4 +42,4 @@ public:
 
 LeafCountFactory factory;
 
-}  // namespace
+} // namespace

@@ -27,7 +27,8 @@ bool runAlgorithm(const std::string &name, kel::AlgorithmContext &context, std::
     error = "no algorithm named " + name;
     return false;
   }
-  if (!algorithm->check(error)) return false;
+  if (!algorithm->check(error))
+    return false;
   if (!algorithm->run()) {
     error = name + " failed";
     return false;
@@ -35,16 +36,18 @@ bool runAlgorithm(const std::string &name, kel::AlgorithmContext &context, std::
   return true;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
   std::vector<std::string> errors;
   const unsigned loaded = kel::loadPluginsFrom(KELVANE_PLUGIN_DIR, errors);
-  for (const auto &e : errors) std::cerr << e << '\n';
+  for (const auto &e : errors)
+    std::cerr << e << '\n';
   if (loaded == 0 || !kel::PluginLister::instance().pluginExists("SunBurst"))
     return fail(std::string("SunBurst not found in ") + KELVANE_PLUGIN_DIR);
   std::string error;
-  if (!kel::loadPluginLibrary(CONSUMER_PLUGIN_PATH, error)) return fail(error);
+  if (!kel::loadPluginLibrary(CONSUMER_PLUGIN_PATH, error))
+    return fail(error);
 
   kel::Graph graph;
   const kel::node root = graph.addNode();
@@ -56,10 +59,13 @@ int main() {
   kel::DataSet parameters;
   parameters.set("Real surface", false);
   kel::AlgorithmContext context(&graph, &parameters);
-  if (!runAlgorithm("SunBurst", context, error)) return fail(error);
+  if (!runAlgorithm("SunBurst", context, error))
+    return fail(error);
 
-  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
-  if (polygons == nullptr) return fail("no viewPolygonCoords after the run");
+  auto *polygons =
+      dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
+  if (polygons == nullptr)
+    return fail("no viewPolygonCoords after the run");
   const std::size_t rootPoints = polygons->getNodeValue(root).size();
   const std::size_t leftPoints = polygons->getNodeValue(left).size();
   // The root's ring is a full turn (2 x 54 points), each child half of the next ring.
@@ -67,7 +73,8 @@ int main() {
     return fail("unexpected outlines: root " + std::to_string(rootPoints) + " points, child " +
                 std::to_string(leftPoints));
 
-  if (!runAlgorithm("Leaf count", context, error)) return fail(error);
+  if (!runAlgorithm("Leaf count", context, error))
+    return fail(error);
   int leaves = 0;
   if (!parameters.get("leaves", leaves) || leaves != 2)
     return fail("Leaf count gave " + std::to_string(leaves));
