@@ -90,7 +90,7 @@ bool loadPluginLibrary(const std::string &path, std::string &error) {
   }
   if (lister.registeredPlugins().size() == before) {
     dlclose(handle);
-    error = "cannot load plug-in " + path + ": it registered no plug-in";
+    error = "cannot load plug-in " + path + ": it registered no new plug-in";
     return false;
   }
   libraries.push_back(handle);

@@ -1,0 +1,239 @@
+// The plug-in registry and the library loader, with its error reports.
+#include "host/Algorithm.h"
+#include "host/Graph.h"
+#include "host/PluginContext.h"
+#include "host/PluginLister.h"
+#include "host/Streams.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace kel;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+namespace {
+
+class Named : public Algorithm {
+public:
+  Named(const PluginContext *context, std::string name) : Algorithm(context), name_(name) {}
+  std::string name() const override { return name_; }
+  std::string group() const override { return "Test"; }
+  std::string author() const override { return ""; }
+  std::string date() const override { return ""; }
+  std::string info() const override { return ""; }
+  std::string release() const override { return "1.0"; }
+  std::string kelvaneRelease() const override { return "5.3"; }
+  bool run() override { return true; }
+
+private:
+  std::string name_;
+};
+
+class NamedFactory : public FactoryInterface {
+public:
+  explicit NamedFactory(std::string name) : name_(std::move(name)) {}
+  Plugin *createPluginObject(PluginContext *context) override {
+    ++created;
+    return new Named(context, name_);
+  }
+  int created = 0;
+
+private:
+  std::string name_;
+};
+
+class NullFactory : public FactoryInterface {
+public:
+  Plugin *createPluginObject(PluginContext *) override { return nullptr; }
+};
+
+const RegisteredPlugin *registered(const std::string &name) {
+  for (const RegisteredPlugin &p : PluginLister::instance().registeredPlugins())
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+// Both host streams into one text for the life of the object.
+class StreamCapture {
+public:
+  StreamCapture()
+      : previousError_(setErrorStream(&text_)), previousWarning_(setWarningStream(&text_)) {}
+  ~StreamCapture() {
+    setErrorStream(previousError_);
+    setWarningStream(previousWarning_);
+  }
+  std::string text() const { return text_.str(); }
+
+private:
+  std::ostringstream text_;
+  std::ostream *previousError_, *previousWarning_;
+};
+
+// A fresh, empty folder removed with the object.
+class TempFolder {
+public:
+  TempFolder() {
+    char pattern[] = "/tmp/host-plugins-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path &path() const { return path_; }
+  std::string file(const std::string &name, const std::string &content) const {
+    std::ofstream(path_ / name) << content;
+    return (path_ / name).string();
+  }
+
+private:
+  std::filesystem::path path_;
+};
+
+} // namespace
+
+TEST(PluginLister, RegistersUnderThePluginNameAndCreatesByName) {
+  static NamedFactory factory("RegistryProbe");
+  PluginLister::registerPlugin(&factory);
+  EXPECT_EQ(factory.created, 1);  // one probe object to learn the name
+  const RegisteredPlugin *entry = registered("RegistryProbe");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->factory, &factory);
+  EXPECT_EQ(entry->library, "");
+  EXPECT_TRUE(PluginLister::instance().pluginExists("RegistryProbe"));
+
+  Graph g;
+  AlgorithmContext context(&g);
+  std::unique_ptr<Plugin> plugin = PluginLister::instance().createPlugin("RegistryProbe", &context);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->name(), "RegistryProbe");
+  EXPECT_EQ(dynamic_cast<Algorithm &>(*plugin).graph, &g);
+  EXPECT_EQ(PluginLister::instance().createPlugin("registryprobe", nullptr), nullptr);
+  EXPECT_FALSE(PluginLister::instance().pluginExists("registryprobe"));
+}
+
+TEST(PluginLister, RefusesNullFactoriesNamelessFactoriesAndTakenNames) {
+  static NamedFactory first("TakenName"), second("TakenName");
+  static NullFactory empty;
+  StreamCapture messages;
+  PluginLister::registerPlugin(&first);
+  const std::size_t count = PluginLister::instance().registeredPlugins().size();
+  PluginLister::registerPlugin(&second);
+  PluginLister::registerPlugin(&empty);
+  PluginLister::registerPlugin(nullptr);
+  EXPECT_EQ(PluginLister::instance().registeredPlugins().size(), count);
+  EXPECT_EQ(registered("TakenName")->factory, &first);
+  EXPECT_THAT(messages.text(), HasSubstr("TakenName"));
+  EXPECT_THAT(messages.text(), HasSubstr("made no plug-in"));
+  EXPECT_THAT(messages.text(), HasSubstr("null factory"));
+}
+
+TEST(PluginLoader, AMissingFileIsReportedOnOneLine) {
+  std::string error;
+  EXPECT_FALSE(loadPluginLibrary("/nonexistent/libnothing.so", error));
+  EXPECT_THAT(error, StartsWith("cannot load plug-in /nonexistent/libnothing.so: "));
+  EXPECT_GT(error.size(), std::string("cannot load plug-in /nonexistent/libnothing.so: ").size());
+  EXPECT_THAT(error, Not(HasSubstr("\n")));
+  EXPECT_FALSE(loadPluginLibrary("", error));
+  EXPECT_THAT(error, HasSubstr("empty path"));
+}
+
+TEST(PluginLoader, AFileThatIsNotALibraryIsReported) {
+  TempFolder folder;
+  const std::string path = folder.file("libtext.so", "not a shared object\n");
+  std::string error;
+  EXPECT_FALSE(loadPluginLibrary(path, error));
+  EXPECT_THAT(error, StartsWith("cannot load plug-in " + path + ": "));
+  EXPECT_THAT(error, Not(HasSubstr("\n")));
+}
+
+TEST(PluginLoader, ALibraryThatRegistersNothingIsReported) {
+  // The core library itself is a valid shared object without a plug-in in it.
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void *>(&loadPluginLibrary), &info), 0);
+  const std::string path = info.dli_fname;
+  const std::size_t count = PluginLister::instance().registeredPlugins().size();
+  std::string error;
+  EXPECT_FALSE(loadPluginLibrary(path, error));
+  EXPECT_EQ(error, "cannot load plug-in " + path + ": it registered no new plug-in");
+  EXPECT_EQ(PluginLister::instance().registeredPlugins().size(), count);
+}
+
+TEST(PluginLoader, ALoadedLibraryRegistersOnceWithItsPath) {
+  std::string error;
+  ASSERT_TRUE(loadPluginLibrary(HOST_TEST_PLUGIN_PATH, error)) << error;
+  const RegisteredPlugin *entry = registered("HostTestPlugin");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->library, HOST_TEST_PLUGIN_PATH);
+  const std::size_t count = PluginLister::instance().registeredPlugins().size();
+  EXPECT_TRUE(loadPluginLibrary(HOST_TEST_PLUGIN_PATH, error)) << error;
+  EXPECT_EQ(PluginLister::instance().registeredPlugins().size(), count);
+
+  std::unique_ptr<Plugin> plugin = PluginLister::instance().createPlugin("HostTestPlugin", nullptr);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->major(), "2");
+  EXPECT_EQ(plugin->minor(), "7");
+
+  // Factories registered outside a load carry no library.
+  static NamedFactory builtIn("AfterLoad");
+  PluginLister::registerPlugin(&builtIn);
+  EXPECT_EQ(registered("AfterLoad")->library, "");
+}
+
+TEST(PluginLoader, AFolderLoadTriesOnlyLibFilesAndReportsEachFailure) {
+  TempFolder folder;
+  const std::string bad = folder.file("libbroken.so", "garbage");
+  folder.file("notes.txt", "not looked at");
+  folder.file("broken.so", "not looked at either: no lib prefix");
+  std::filesystem::create_directory(folder.path() / "libfolder.so");
+  std::vector<std::string> errors;
+  EXPECT_EQ(loadPluginsFrom(folder.path().string(), errors), 0u);
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_THAT(errors[0], StartsWith("cannot load plug-in " + bad + ": "));
+}
+
+TEST(PluginLoader, AFolderLoadCountsTheLibrariesThatLoaded) {
+  std::string error;
+  ASSERT_TRUE(loadPluginLibrary(HOST_TEST_PLUGIN_PATH, error)) << error;
+  TempFolder folder;
+  // A link to a loaded library is that library: it counts as loaded. A copy is another
+  // library whose plug-in name is taken, so it brings nothing new.
+  std::filesystem::create_symlink(HOST_TEST_PLUGIN_PATH, folder.path() / "liblinked.so");
+  std::filesystem::copy_file(HOST_TEST_PLUGIN_PATH, folder.path() / "libcopy.so");
+  std::vector<std::string> errors;
+  StreamCapture messages;
+  EXPECT_EQ(loadPluginsFrom(folder.path().string(), errors), 1u);
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_THAT(errors[0], HasSubstr("libcopy.so: it registered no new plug-in"));
+  EXPECT_THAT(messages.text(), HasSubstr("HostTestPlugin is already registered"));
+}
+
+TEST(PluginLoader, AMissingFolderIsReported) {
+  std::vector<std::string> errors{"earlier"};
+  EXPECT_EQ(loadPluginsFrom("/nonexistent/plugins", errors), 0u);
+  ASSERT_THAT(errors, SizeIs(2));
+  EXPECT_THAT(errors[1], StartsWith("cannot read plug-in folder /nonexistent/plugins: "));
+}
+
+TEST(PluginLoader, TheEnvironmentOverridesTheDefaultFolder) {
+  const char *before = std::getenv("KELVANE_PLUGIN_PATH");
+  const std::string saved = before ? before : "";
+  unsetenv("KELVANE_PLUGIN_PATH");
+  const std::string builtIn = defaultPluginFolder();
+  EXPECT_FALSE(builtIn.empty());
+  setenv("KELVANE_PLUGIN_PATH", "/somewhere/else", 1);
+  EXPECT_EQ(defaultPluginFolder(), "/somewhere/else");
+  setenv("KELVANE_PLUGIN_PATH", "", 1);  // set but empty: not an override
+  EXPECT_EQ(defaultPluginFolder(), builtIn);
+  if (before)
+    setenv("KELVANE_PLUGIN_PATH", saved.c_str(), 1);
+  else
+    unsetenv("KELVANE_PLUGIN_PATH");
+}
