@@ -15,12 +15,12 @@ struct HierarchyNode {
   std::vector<int> children;
 };
 
-/// A rooted tree stored by index. Invariant: nodes[0] is the root (parent -1), every other node's
-/// parent has a smaller or larger index but lists it exactly once among its children.
+/// A rooted tree stored by index. Invariant: nodes[0] is the root (parent -1); every other node
+/// has a valid parent that lists it exactly once among its children.
 struct Hierarchy {
   std::vector<HierarchyNode> nodes;
 
-  /// Names from the root's child down to node i, joined by sep; the root's own path is its name.
+  /// Names from the root down to node i, joined by sep ("root/a/b"); the root's path is its name.
   std::string pathOf(int i, char sep = '/') const;
   /// Sum of the leaf sizes below node i (its own size when it is a leaf).
   double subtreeSize(int i) const;
@@ -28,8 +28,8 @@ struct Hierarchy {
   std::vector<double> subtreeSizes() const;
   /// Appends a node under parent (-1 for the root) and returns its index.
   int addNode(std::string name, int parent, double size = 0);
-  /// Node indices in depth-first pre-order from the root, children in their stored order.
-  std::vector<int> preOrder() const;
+  /// Node indices of the subtree of `from` in depth-first pre-order, children in stored order.
+  std::vector<int> preOrder(int from = 0) const;
   /// Depth of every node (root 0), indexed like nodes.
   std::vector<int> depths() const;
   bool empty() const { return nodes.empty(); }
