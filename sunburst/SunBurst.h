@@ -1,0 +1,65 @@
+// The SunBurst algorithm: lays a rooted tree out as a sunburst, every node an annular sector
+// around the origin, each level of the tree on the next ring outwards, each node's angular range
+// divided among its children in proportion to their summed leaf sizes.
+#pragma once
+
+#include "host/Algorithm.h"
+#include "host/Element.h"
+#include "host/StaticProperty.h"
+
+#include <string>
+
+namespace kel {
+class CoordVectorProperty;
+}
+
+// Parameters, read from the data set at every run (an entry of another type counts as absent):
+//   "Leaf size"    kel::DoubleProperty*, default none: every leaf weighs 0.00001; leaf sizes
+//                  below 0.00001 count as 0.00001, inner nodes' values are ignored.
+//   "Real surface" bool, default true: every ring keeps the root ring's area instead of the
+//                  same thickness.
+// Results, per node: "viewPolygonCoords" (sector outline), "viewLabelPaths" and
+// "viewLabelPathsSize" (label path, one size per point), "viewLayout" (centre of the outline's
+// bounding box; edges lose their bends), "viewSize" (its extents, depth 1), "viewShape" (50).
+// The label properties may belong to an ancestor graph; the other four are always the graph's
+// own, created when missing.
+class SunBurst : public kel::Algorithm {
+public:
+  // Declares the two parameters and the dependency; copies graph, progress and data set from
+  // the context when it is not null.
+  explicit SunBurst(const kel::PluginContext *context);
+
+  std::string name() const override { return "SunBurst"; }
+  std::string group() const override { return "Tree"; }
+  std::string author() const override { return "Kelvane Team"; }
+  std::string date() const override { return "07/01/2011"; }
+  std::string info() const override { return "Alpha"; }
+  std::string release() const override { return "0.1"; }
+  std::string kelvaneRelease() const override { return "5.3.0"; }
+
+  // True when graph is a rooted tree; otherwise false with "The graph is not a tree".
+  // Precondition: graph is not null.
+  bool check(std::string &reason) override;
+
+  // Lays graph out; false, with nothing written, when it is not a tree (message on standard
+  // output), when one of the six result names is taken by a property of another type, or when
+  // the leaf sizes do not sum to finite weights (one line on kel::error()).
+  // Precondition: graph is not null.
+  bool run() override;
+
+  // Completes the subtree weights below n: a leaf keeps its entry, raised to at least 0.00001;
+  // an inner node gets the sum of its children's weights, added in children() order.
+  // Post-order, without recursion. Precondition: the subtree of n is a tree.
+  void updateSize(kel::node n, kel::NodeStaticProperty<double> &weights);
+
+  // Writes outline and label of n and of its whole subtree, pre-order, without recursion;
+  // children tile [startAngle, endAngle] counter-clockwise in children() order, on the next ring
+  // outwards. Preconditions: weights complete (updateSize), endAngle >= startAngle. A null
+  // polygons, or a label name taken by another type, leaves that result unwritten.
+  void layout(kel::node n, double startAngle, double endAngle, double innerRadius,
+              double radiusIncr, bool realSurface, kel::NodeStaticProperty<double> &weights,
+              kel::CoordVectorProperty *polygons);
+};
+
+// The help of "Leaf size", a complete HTML document stored as given.
+const std::string &leafSizeHelp();

@@ -1,0 +1,42 @@
+// The plug-in module's load-time initialisation. A unit initialises its globals in the order they
+// are defined, so the order here is the order at load: the six iterator pool managers, then the
+// ten category texts that the three host headers define (which is why they are included below
+// the managers), and last the factory, which registers itself once everything it may need exists.
+#include "host/Vector.h"
+#include "properties/BasicIterators.h"
+
+#include <vector>
+
+namespace {
+
+// Naming each manager instantiates it in this unit, in this order, ahead of the texts.
+[[maybe_unused]] auto *const nodeDoublePool =
+    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<double>>>::_memoryChunkManager;
+[[maybe_unused]] auto *const edgeDoublePool =
+    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<double>>>::_memoryChunkManager;
+[[maybe_unused]] auto *const nodeIntPool =
+    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<int>>>::_memoryChunkManager;
+[[maybe_unused]] auto *const edgeIntPool =
+    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<int>>>::_memoryChunkManager;
+[[maybe_unused]] auto *const nodeCoordPool =
+    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
+[[maybe_unused]] auto *const edgeCoordPool =
+    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
+
+} // namespace
+
+#include "host/TemplateAlgorithm.h"
+#include "host/PropertyAlgorithm.h"
+#include "host/Glyph.h"
+
+#include "host/PluginLister.h"
+#include "sunburst/SunBurst.h"
+#include "sunburst/SunBurstFactory.h"
+
+SunBurstFactory::SunBurstFactory() { kel::PluginLister::registerPlugin(this); }
+
+kel::Plugin *SunBurstFactory::createPluginObject(kel::PluginContext *context) {
+  return new SunBurst(context);
+}
+
+SunBurstFactory SunBurstFactoryInitializer;

@@ -1,0 +1,377 @@
+// Checks of SunBurst::run from end to end: refusals that leave the graph untouched, the one-node
+// tree, weights and how they split the turn, the parameters and their defaults, ring radii, and
+// where the six results are written in a graph hierarchy.
+#include "TreeBuilder.h"
+
+#include "host/Properties.h"
+#include "host/Streams.h"
+#include "host/VectorProperties.h"
+#include "sunburst/SectorGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sunburst_test;
+
+const char *const RESULT_NAMES[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize",
+                                    "viewLayout",        "viewShape",      "viewSize"};
+
+// Collects kel::error() for the length of a test.
+class ErrorCapture {
+public:
+  ErrorCapture() : previous_(kel::setErrorStream(&text_)) {}
+  ~ErrorCapture() { kel::setErrorStream(previous_); }
+  std::string text() const { return text_.str(); }
+
+private:
+  std::ostringstream text_;
+  std::ostream *previous_;
+};
+
+std::vector<kel::Coord> outlineOf(kel::Graph &g, kel::node n) {
+  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty("viewPolygonCoords"));
+  return polygons ? polygons->nodeValue(n) : std::vector<kel::Coord>();
+}
+
+// The angular range of a stored outline: its first inner point lies at the start angle and its
+// first outer point at the end angle, neither accumulated.
+struct Range {
+  double start, end;
+};
+Range rangeOf(const std::vector<kel::Coord> &outline) {
+  return {angleOf(outline.front()), angleOf(outline[outline.size() / 2])};
+}
+
+TEST(SunBurstRun, RefusesGraphsThatAreNotTrees) {
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, -1});  // two roots
+  kel::LayoutProperty *layout = new kel::LayoutProperty(&graph, "viewLayout");
+  graph.attachProperty("viewLayout", layout);
+  layout->setNodeValue(n[1], kel::Coord(1, 2, 3));
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(runSunBurst(graph));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "The graph is not a tree\n");
+
+  EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{"viewLayout"});
+  EXPECT_EQ(layout->nodeValue(n[1]), kel::Coord(1, 2, 3));
+  EXPECT_EQ(layout->nodeValue(n[0]), kel::Coord(0, 0, 0));
+}
+
+TEST(SunBurstRun, OneNodeTree) {
+  kel::Graph graph;
+  const kel::node root = graph.addNode();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(runSunBurst(graph));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  const std::vector<kel::Coord> outline = outlineOf(graph, root);
+  ASSERT_EQ(outline.size(), 108u);
+  for (std::size_t i = 0; i < 108; ++i)
+    EXPECT_NEAR(radiusOf(outline[i]), i < 54 ? 5.0 : 15.0, 1e-5) << i;
+
+  auto *size = dynamic_cast<kel::SizeProperty *>(graph.findProperty("viewSize"));
+  auto *layout = dynamic_cast<kel::LayoutProperty *>(graph.findProperty("viewLayout"));
+  auto *shape = dynamic_cast<kel::IntegerProperty *>(graph.findProperty("viewShape"));
+  ASSERT_TRUE(size && layout && shape);
+  // The box of the 54 discrete outer points, a little smaller than the circle's.
+  EXPECT_NEAR(size->nodeValue(root).width(), 29.987, 0.001);
+  EXPECT_NEAR(size->nodeValue(root).height(), 29.974, 0.001);
+  EXPECT_EQ(size->nodeValue(root).depth(), 1.0f);
+  EXPECT_NEAR(layout->nodeValue(root).x(), 0.0, 1e-5);
+  EXPECT_NEAR(layout->nodeValue(root).y(), -0.0132, 0.0002);
+  EXPECT_EQ(layout->nodeValue(root).z(), 0.0f);
+  EXPECT_EQ(shape->nodeValue(root), 50);
+
+  auto *paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewLabelPaths"));
+  auto *sizes =
+      dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty("viewLabelPathsSize"));
+  ASSERT_TRUE(paths && sizes);
+  EXPECT_EQ(paths->nodeValue(root).size(), 21u);
+  EXPECT_EQ(sizes->nodeValue(root), std::vector<double>(21, 5.0));
+}
+
+TEST(SunBurstRun, LeafCountsSplitTheTurnWithoutLeafSizes) {
+  // Root; child 1 with three leaves; child 2 a leaf: three quarters against one quarter.
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 1, 1, 1});
+  ASSERT_TRUE(runSunBurst(graph));
+  const std::vector<kel::Coord> first = outlineOf(graph, n[1]);
+  const std::vector<kel::Coord> second = outlineOf(graph, n[2]);
+  // 50 * 1.5pi / 2pi = 37.5 rounds to 38; 12.5 rounds to 12.
+  ASSERT_EQ(first.size(), 2u * 42);
+  ASSERT_EQ(second.size(), 2u * 16);
+  EXPECT_NEAR(angleGap(rangeOf(first).start, -PI / 2), 0.0, 1e-6);
+  EXPECT_NEAR(angleGap(rangeOf(first).end, PI), 0.0, 1e-6);
+  EXPECT_NEAR(angleGap(rangeOf(second).start, PI), 0.0, 1e-6);
+  EXPECT_NEAR(angleGap(rangeOf(second).end, 3 * PI / 2), 0.0, 1e-6);
+}
+
+TEST(SunBurstRun, UpdateSizeAddsChildrenInIterationOrder) {
+  // Below one parent: 1e16, 1, 1 gives exactly 1e16 (each 1 is lost in rounding); 1, 1, 1e16
+  // gives 1e16 + 2. Inner nodes' own entries are discarded.
+  struct Case {
+    std::vector<double> leaves;
+    double sum;
+  };
+  const Case cases[] = {{{1e16, 1, 1}, 1e16}, {{1, 1, 1e16}, 1e16 + 2}};
+  for (const Case &c : cases) {
+    kel::Graph graph;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 0});
+    const kel::AlgorithmContext context(&graph);
+    SunBurst sunburst(&context);
+    kel::NodeStaticProperty<double> weights(&graph, 123.0);
+    for (std::size_t i = 0; i < 3; ++i) weights[n[i + 1]] = c.leaves[i];
+    sunburst.updateSize(n[0], weights);
+    EXPECT_EQ(weights[n[0]], c.sum);
+  }
+}
+
+TEST(SunBurstRun, SmallLeafSizesWeighTheMinimum) {
+  // Each value goes to the first of two leaves, the second weighing the minimum; equal weights
+  // split the turn at the top (pi/2). The inner node's own leaf size plays no part.
+  const double values[] = {0.0, -3.0, 0.000001, 0.00001, -std::numeric_limits<double>::infinity()};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    kel::Graph graph;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0});
+    auto *leafSize = new kel::DoubleProperty(&graph, "size");
+    graph.attachProperty("size", leafSize);
+    leafSize->setNodeValue(n[0], 1000.0);
+    leafSize->setNodeValue(n[1], v);
+    leafSize->setNodeValue(n[2], 0.00001);
+    kel::DataSet dataSet;
+    dataSet.set("Leaf size", leafSize);
+    ASSERT_TRUE(runSunBurst(graph, &dataSet));
+    EXPECT_NEAR(angleGap(rangeOf(outlineOf(graph, n[1])).end, PI / 2), 0.0, 1e-6);
+    EXPECT_NEAR(angleGap(rangeOf(outlineOf(graph, n[2])).start, PI / 2), 0.0, 1e-6);
+  }
+}
+
+TEST(SunBurstRun, LeafSizesWeighTheirLeaves) {
+  // Leaf sizes 1 and 3, and a leaf holding the property's default 0 (the minimum weight):
+  // the first quarter and the next three quarters of the turn, and a sliver.
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 0});
+  auto *leafSize = new kel::DoubleProperty(&graph, "size");
+  graph.attachProperty("size", leafSize);
+  leafSize->setNodeValue(n[1], 1.0);
+  leafSize->setNodeValue(n[2], 3.0);
+  kel::DataSet dataSet;
+  dataSet.set("Leaf size", leafSize);
+  ASSERT_TRUE(runSunBurst(graph, &dataSet));
+  EXPECT_NEAR(angleGap(rangeOf(outlineOf(graph, n[1])).end, 0.0), 0.0, 1e-4);
+  EXPECT_NEAR(angleGap(rangeOf(outlineOf(graph, n[2])).end, 3 * PI / 2), 0.0, 1e-4);
+  EXPECT_EQ(outlineOf(graph, n[3]).size(), 8u);
+}
+
+TEST(SunBurstRun, NullLeafSizeEntryMeansNone) {
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 1});
+  kel::DataSet dataSet;
+  dataSet.set("Leaf size", static_cast<kel::DoubleProperty *>(nullptr));
+  ASSERT_TRUE(runSunBurst(graph, &dataSet));
+  // One leaf each: halves.
+  EXPECT_NEAR(angleGap(rangeOf(outlineOf(graph, n[1])).end, PI / 2), 0.0, 1e-6);
+}
+
+// Outer radius of the first child's ring for a data set built by `fill`.
+struct SurfaceCase {
+  const char *what;
+  bool withDataSet;
+  void (*fill)(kel::DataSet &);
+  double childOuterRadius;
+};
+
+TEST(SunBurstRun, RealSurfaceParameterAndItsDefault) {
+  const double sameArea = std::sqrt(456.0);
+  const SurfaceCase cases[] = {
+      {"no data set", false, [](kel::DataSet &) {}, sameArea},
+      {"empty data set", true, [](kel::DataSet &) {}, sameArea},
+      {"other entries only", true,
+       [](kel::DataSet &d) { d.set("Leaf size", static_cast<kel::DoubleProperty *>(nullptr)); },
+       sameArea},
+      {"true", true, [](kel::DataSet &d) { d.set("Real surface", true); }, sameArea},
+      {"false", true, [](kel::DataSet &d) { d.set("Real surface", false); }, 26.0},
+      {"key differs in case", true, [](kel::DataSet &d) { d.set("real surface", false); },
+       sameArea},
+      {"stored as an int: treated as absent", true,
+       [](kel::DataSet &d) { d.set("Real surface", 0); }, sameArea},
+  };
+  for (const SurfaceCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    kel::Graph graph;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0});
+    kel::DataSet dataSet;
+    c.fill(dataSet);
+    ASSERT_TRUE(runSunBurst(graph, c.withDataSet ? &dataSet : nullptr));
+    const std::vector<kel::Coord> outline = outlineOf(graph, n[1]);
+    ASSERT_EQ(outline.size(), 108u);
+    EXPECT_NEAR(radiusOf(outline.front()), 16.0, 1e-5);
+    EXPECT_NEAR(radiusOf(outline.back()), c.childOuterRadius, 1e-5);
+  }
+}
+
+TEST(SunBurstRun, RingRadiiByDepth) {
+  // A chain of four nodes: every level on the next ring, a single child taking the whole turn.
+  for (bool realSurface : {false, true}) {
+    SCOPED_TRACE(realSurface ? "same area" : "same thickness");
+    kel::Graph graph;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0, 1, 2});
+    kel::DataSet dataSet;
+    dataSet.set("Real surface", realSurface);
+    ASSERT_TRUE(runSunBurst(graph, &dataSet));
+    double inner = 5.0;
+    double thickness = 10.0;
+    for (std::size_t d = 0; d < n.size(); ++d) {
+      const std::vector<kel::Coord> outline = outlineOf(graph, n[d]);
+      ASSERT_EQ(outline.size(), 108u);
+      EXPECT_NEAR(radiusOf(outline.front()), inner, 1e-5) << "depth " << d;
+      EXPECT_NEAR(radiusOf(outline.back()), inner + thickness, 1e-5) << "depth " << d;
+      if (!realSurface) {
+        EXPECT_NEAR(inner, 5.0 + 11.0 * d, 1e-12);
+      } else {
+        // Each ring keeps the root ring's area, 200 pi.
+        const double outer = inner + thickness;
+        EXPECT_NEAR(PI * (outer * outer - inner * inner), 200 * PI, 1e-9) << "depth " << d;
+      }
+      const double next = inner + thickness + 1.0;
+      thickness = realSurface ? std::sqrt(200.0 + next * next) - next : 10.0;
+      inner = next;
+    }
+  }
+}
+
+TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
+  kel::Graph root;
+  const std::vector<kel::node> n = buildTree(root, {-1, 0, 0});
+  auto *parentLayout = new kel::LayoutProperty(&root, "viewLayout");
+  root.attachProperty("viewLayout", parentLayout);
+  parentLayout->setNodeValue(n[1], kel::Coord(7, 8, 9));
+  const kel::edge firstEdge = root.edgeArray().front();
+  parentLayout->setEdgeValue(firstEdge, {kel::Coord(1, 1, 0)});
+  auto *parentPaths = new kel::CoordVectorProperty(&root, "viewLabelPaths");
+  root.attachProperty("viewLabelPaths", parentPaths);
+  auto *parentSizes = new kel::DoubleVectorProperty(&root, "viewLabelPathsSize");
+  root.attachProperty("viewLabelPathsSize", parentSizes);
+  auto *parentPolygons = new kel::CoordVectorProperty(&root, "viewPolygonCoords");
+  root.attachProperty("viewPolygonCoords", parentPolygons);
+
+  kel::Graph *sub = root.addSubGraph("sub");
+  for (kel::node v : n) sub->addNode(v);
+  for (kel::edge e : root.edgeArray()) sub->addEdge(e);
+
+  ASSERT_TRUE(runSunBurst(*sub));
+  for (const char *name : {"viewPolygonCoords", "viewLayout", "viewShape", "viewSize"})
+    EXPECT_TRUE(sub->hasLocalProperty(name)) << name;
+  for (const char *name : {"viewLabelPaths", "viewLabelPathsSize"})
+    EXPECT_FALSE(sub->hasLocalProperty(name)) << name;
+
+  // The ancestor's own layout and outlines are untouched; its label properties got the paths.
+  EXPECT_EQ(parentLayout->nodeValue(n[1]), kel::Coord(7, 8, 9));
+  EXPECT_EQ(parentLayout->nodeValue(n[0]), kel::Coord(0, 0, 0));
+  EXPECT_EQ(parentLayout->edgeValue(firstEdge).size(), 1u);
+  EXPECT_TRUE(parentPolygons->nodeValue(n[0]).empty());
+  for (kel::node v : n) {
+    EXPECT_FALSE(parentPaths->nodeValue(v).empty());
+    EXPECT_EQ(parentPaths->nodeValue(v).size(), parentSizes->nodeValue(v).size());
+  }
+  auto *subPolygons =
+      dynamic_cast<kel::CoordVectorProperty *>(sub->findProperty("viewPolygonCoords"));
+  ASSERT_NE(subPolygons, nullptr);
+  EXPECT_EQ(subPolygons->nodeValue(n[0]).size(), 108u);
+}
+
+TEST(SunBurstRun, EdgesLoseTheirBends) {
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0});
+  auto *layout = new kel::LayoutProperty(&graph, "viewLayout");
+  graph.attachProperty("viewLayout", layout);
+  for (kel::edge e : graph.edgeArray())
+    layout->setEdgeValue(e, {kel::Coord(1, 2, 0), kel::Coord(3, 4, 0)});
+  ASSERT_TRUE(runSunBurst(graph));
+  EXPECT_EQ(graph.findProperty("viewLayout"), layout);
+  for (kel::edge e : graph.edgeArray()) EXPECT_TRUE(layout->edgeValue(e).empty());
+  // Node positions are the centres of the outlines' boxes, not the old values.
+  EXPECT_NEAR(layout->nodeValue(n[0]).y(), -0.0132, 0.0002);
+}
+
+TEST(SunBurstRun, ResultNameHeldByAnotherTypeIsRefusedBeforeAnyWrite) {
+  for (const char *taken : RESULT_NAMES) {
+    SCOPED_TRACE(taken);
+    kel::Graph graph;
+    buildTree(graph, {-1, 0, 0});
+    graph.attachProperty(taken, new kel::StringProperty(&graph, taken));
+    ErrorCapture errors;
+    EXPECT_FALSE(runSunBurst(graph));
+    const std::string message = errors.text();
+    EXPECT_NE(message.find(std::string("\"") + taken + "\""), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+    EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{taken});
+  }
+}
+
+TEST(SunBurstRun, LabelNameHeldByAnotherTypeInAnAncestorIsRefused) {
+  kel::Graph root;
+  const std::vector<kel::node> n = buildTree(root, {-1, 0});
+  root.attachProperty("viewLabelPathsSize", new kel::DoubleProperty(&root, "viewLabelPathsSize"));
+  kel::Graph *sub = root.addSubGraph();
+  for (kel::node v : n) sub->addNode(v);
+  sub->addEdge(root.edgeArray().front());
+  ErrorCapture errors;
+  EXPECT_FALSE(runSunBurst(*sub));
+  EXPECT_NE(errors.text().find("\"viewLabelPathsSize\""), std::string::npos);
+  EXPECT_TRUE(sub->localPropertyNames().empty());
+}
+
+TEST(SunBurstRun, LeafSizesThatAreNoFiniteNumbersAreRefused) {
+  struct Case {
+    const char *what;
+    double first, second;
+    const char *says;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"NaN", std::nan(""), 1.0, "node 1"},
+      {"infinity", inf, 1.0, "node 1"},
+      {"sum overflows", 1e308, 1e308, "largest double"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kel::Graph graph;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0});
+    auto *leafSize = new kel::DoubleProperty(&graph, "size");
+    graph.attachProperty("size", leafSize);
+    leafSize->setNodeValue(n[1], c.first);
+    leafSize->setNodeValue(n[2], c.second);
+    kel::DataSet dataSet;
+    dataSet.set("Leaf size", leafSize);
+    ErrorCapture errors;
+    EXPECT_FALSE(runSunBurst(graph, &dataSet));
+    EXPECT_NE(errors.text().find(c.says), std::string::npos) << errors.text();
+    EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{"size"});
+  }
+}
+
+TEST(SunBurstRun, SecondRunOverwritesEveryNode) {
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 2});
+  ASSERT_TRUE(runSunBurst(graph));
+  ASSERT_NEAR(radiusOf(outlineOf(graph, n[1]).back()), std::sqrt(456.0), 1e-5);
+  kel::DataSet dataSet;
+  dataSet.set("Real surface", false);
+  ASSERT_TRUE(runSunBurst(graph, &dataSet));
+  EXPECT_EQ(graph.localPropertyNames().size(), 6u);
+  EXPECT_NEAR(radiusOf(outlineOf(graph, n[1]).back()), 26.0, 1e-5);
+  EXPECT_NEAR(radiusOf(outlineOf(graph, n[3]).back()), 37.0, 1e-5);
+}
+
+} // namespace
