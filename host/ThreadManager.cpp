@@ -49,6 +49,7 @@ public:
     {
       std::lock_guard<std::mutex> lock(r.mutex);
       r.taken.reset(value);
+      r.overflowReported = false;  // a later shortage is reported again
     }
     r.released.notify_one();
   }
