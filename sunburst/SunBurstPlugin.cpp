@@ -7,23 +7,20 @@
 
 #include <vector>
 
-namespace {
-
-// Naming each manager instantiates it in this unit, in this order, ahead of the texts.
-[[maybe_unused]] auto *const nodeDoublePool =
-    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<double>>>::_memoryChunkManager;
-[[maybe_unused]] auto *const edgeDoublePool =
-    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<double>>>::_memoryChunkManager;
-[[maybe_unused]] auto *const nodeIntPool =
-    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<int>>>::_memoryChunkManager;
-[[maybe_unused]] auto *const edgeIntPool =
-    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<int>>>::_memoryChunkManager;
-[[maybe_unused]] auto *const nodeCoordPool =
-    &kel::MemoryPool<kel::SGraphNodeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
-[[maybe_unused]] auto *const edgeCoordPool =
-    &kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
-
-} // namespace
+// The six iterator pool managers. Explicit instantiations are initialised in the order they
+// stand in the unit, ahead of the texts below (implicit ones would come after everything else).
+template kel::MemoryPool<kel::SGraphNodeIterator<std::vector<double>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphNodeIterator<std::vector<double>>>::_memoryChunkManager;
+template kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<double>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<double>>>::_memoryChunkManager;
+template kel::MemoryPool<kel::SGraphNodeIterator<std::vector<int>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphNodeIterator<std::vector<int>>>::_memoryChunkManager;
+template kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<int>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<int>>>::_memoryChunkManager;
+template kel::MemoryPool<kel::SGraphNodeIterator<std::vector<kel::Coord>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphNodeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
+template kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::MemoryChunkManager
+    kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
 
 #include "host/TemplateAlgorithm.h"
 #include "host/PropertyAlgorithm.h"
