@@ -101,8 +101,9 @@ private:
 
 TEST(PluginLister, RegistersUnderThePluginNameAndCreatesByName) {
   static NamedFactory factory("RegistryProbe");
+  const int created = factory.created;
   PluginLister::registerPlugin(&factory);
-  EXPECT_EQ(factory.created, 1);  // one probe object to learn the name
+  EXPECT_EQ(factory.created, created + 1);  // one probe object to learn the name
   const RegisteredPlugin *entry = registered("RegistryProbe");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->factory, &factory);
