@@ -66,8 +66,8 @@ int main() {
       dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
   if (polygons == nullptr)
     return fail("no viewPolygonCoords after the run");
-  const std::size_t rootPoints = polygons->getNodeValue(root).size();
-  const std::size_t leftPoints = polygons->getNodeValue(left).size();
+  const std::size_t rootPoints = polygons->nodeValue(root).size();
+  const std::size_t leftPoints = polygons->nodeValue(left).size();
   // The root's ring is a full turn (2 x 54 points), each child half of the next ring.
   if (rootPoints != 108 || leftPoints < 8)
     return fail("unexpected outlines: root " + std::to_string(rootPoints) + " points, child " +

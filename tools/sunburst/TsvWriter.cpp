@@ -1,0 +1,68 @@
+// The node table of a laid-out tree.
+#include "TsvWriter.h"
+
+#include "AtomicFile.h"
+#include "LayoutDriver.h"
+#include "TextOutput.h"
+
+namespace sunburst_cli {
+
+const char *const TSV_HEADER = "path\tviewPolygonCoords\tviewLabelPaths\tviewLabelPathsSize\t"
+                               "viewLayout\tviewSize\tviewShape";
+
+namespace {
+
+void appendEscaped(std::string &out, const std::string &text) {
+  for (char c : text) {
+    switch (c) {
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      out += c;
+    }
+  }
+}
+
+} // namespace
+
+bool writeTsv(const LaidOutTree &tree, const std::string &path, std::string &error) {
+  const kel::PropertyInterface *const columns[] = {tree.polygons, tree.labelPaths, tree.labelSizes,
+                                                   tree.layout,   tree.sizes,      tree.shapes};
+  for (const kel::PropertyInterface *p : columns)
+    if (p == nullptr || tree.nodeOf.size() != tree.hierarchy.nodes.size()) {
+      error = "cannot write " + path + ": the tree has not been laid out";
+      return false;
+    }
+  AtomicFile file(path);
+  if (!file.open(error))
+    return false;
+  {
+    TextOutput out(file);
+    out << TSV_HEADER << '\n';
+    std::string row;
+    for (int i = 0; i < tree.hierarchy.size(); ++i) {
+      row.clear();
+      appendEscaped(row, tree.hierarchy.pathOf(i));
+      for (const kel::PropertyInterface *p : columns) {
+        row += '\t';
+        // The text forms of these value kinds hold no tab or newline.
+        row += p->getNodeStringValue(tree.nodeOf[i]);
+      }
+      row += '\n';
+      out << row;
+    }
+  }
+  return file.commit(error);
+}
+
+} // namespace sunburst_cli
