@@ -1,4 +1,5 @@
 // Template bodies of MemoryPool and its MemoryChunkManager; included by memorypool.h.
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +15,7 @@ MemoryPool<C>::MemoryChunkManager::~MemoryChunkManager() {
 template <class C>
 void *MemoryPool<C>::MemoryChunkManager::getObject() {
   static_assert(alignof(C) <= alignof(std::max_align_t), "malloc alignment too small for C");
+  static_assert(sizeof(C) <= SIZE_MAX / CHUNK_SLOTS, "a chunk of C would not fit in size_t");
   const unsigned int t = ThreadManager::getThreadNumber();
   std::vector<void *> &freeList = freeLists[t];
   if (!freeList.empty()) {
