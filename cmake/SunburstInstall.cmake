@@ -59,6 +59,9 @@ if(SUNBURST_BUILD_TESTS AND TARGET sunburst AND TARGET sunburst-cli)
       -DGENERATOR=${CMAKE_GENERATOR}
       -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
       -DCXX_FLAGS=${_kelvane_consumer_flags}
+      -DBIN_DIR=${CMAKE_INSTALL_BINDIR}
+      -DLIB_DIR=${CMAKE_INSTALL_LIBDIR}
+      -DPLUGIN_DIR=${SUNBURST_PLUGIN_INSTALL_DIR}
       -P ${PROJECT_SOURCE_DIR}/tests/tools/consumer/RunConsumerTest.cmake)
   set_tests_properties(install.consumer_project PROPERTIES TIMEOUT 600)
 endif()

@@ -1,6 +1,7 @@
 # Installs the build tree into a scratch prefix, checks the GNU layout, then configures, builds
 # and runs the consumer project against that prefix. Run with cmake -P; arguments: BUILD_DIR,
-# CONSUMER_SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, CXX_FLAGS (may be empty).
+# CONSUMER_SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, CXX_FLAGS (may be empty), and the
+# install folders BIN_DIR, LIB_DIR and PLUGIN_DIR relative to the prefix.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_step what)
@@ -16,20 +17,19 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run_step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-include(GNUInstallDirs)
 foreach(f
-    ${CMAKE_INSTALL_BINDIR}/sunburst
-    lib/kelvane/plugins/libsunburst.so
+    ${BIN_DIR}/sunburst
+    ${PLUGIN_DIR}/libsunburst.so
     include/libsunburst/host/Graph.h
     include/libsunburst/host/PluginLister.h
     include/libsunburst/properties/MutableContainer.h
-    lib/cmake/Kelvane/KelvaneConfig.cmake
-    lib/cmake/Kelvane/KelvaneConfigVersion.cmake)
+    ${LIB_DIR}/cmake/Kelvane/KelvaneConfig.cmake
+    ${LIB_DIR}/cmake/Kelvane/KelvaneConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-file(GLOB core_libs ${prefix}/lib*/libkelvane-core.so*)
+file(GLOB core_libs ${prefix}/${LIB_DIR}/libkelvane-core.so*)
 if(NOT core_libs)
   message(FATAL_ERROR "not installed: libkelvane-core.so")
 endif()
@@ -45,9 +45,9 @@ run_step("build consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step("run consumer" ${WORK_DIR}/build/consumer)
 message(STATUS "${step_output}")
 
-# The installed command runs from the prefix, with the installed plug-in module.
-run_step("run installed command" ${prefix}/${CMAKE_INSTALL_BINDIR}/sunburst
-  --plugin ${prefix}/lib/kelvane/plugins/libsunburst.so -o ${WORK_DIR}/default.svg)
+# The installed command runs from the prefix (its run path finds the installed host library)
+# and, given no --plugin, finds the plug-in module installed beside it.
+run_step("run installed command" ${prefix}/${BIN_DIR}/sunburst -o ${WORK_DIR}/default.svg)
 if(NOT EXISTS ${WORK_DIR}/default.svg)
   message(FATAL_ERROR "the installed command wrote no picture")
 endif()
