@@ -13,7 +13,7 @@ DataSet::DataSet(const DataSet &other) {
 
 DataSet &DataSet::operator=(const DataSet &other) {
   if (this != &other) {
-    DataSet copy(other);  // built in full before this one changes
+    DataSet copy(other); // built in full before this one changes
     entries_.swap(copy.entries_);
   }
   return *this;
@@ -21,7 +21,8 @@ DataSet &DataSet::operator=(const DataSet &other) {
 
 const DataSet::Holder *DataSet::find(const std::string &key) const {
   for (const auto &entry : entries_)
-    if (entry.first == key) return entry.second.get();
+    if (entry.first == key)
+      return entry.second.get();
   return nullptr;
 }
 
@@ -29,7 +30,9 @@ DataSet::Holder *DataSet::find(const std::string &key) {
   return const_cast<Holder *>(static_cast<const DataSet *>(this)->find(key));
 }
 
-bool DataSet::exists(const std::string &key) const { return find(key) != nullptr; }
+bool DataSet::exists(const std::string &key) const {
+  return find(key) != nullptr;
+}
 
 const std::type_info *DataSet::typeOf(const std::string &key) const {
   const Holder *h = find(key);
@@ -39,13 +42,15 @@ const std::type_info *DataSet::typeOf(const std::string &key) const {
 void DataSet::remove(const std::string &key) {
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&key](const auto &entry) { return entry.first == key; });
-  if (it != entries_.end()) entries_.erase(it);
+  if (it != entries_.end())
+    entries_.erase(it);
 }
 
 std::vector<std::string> DataSet::keys() const {
   std::vector<std::string> result;
   result.reserve(entries_.size());
-  for (const auto &entry : entries_) result.push_back(entry.first);
+  for (const auto &entry : entries_)
+    result.push_back(entry.first);
   return result;
 }
 

@@ -5,18 +5,18 @@
 
 namespace kel {
 
-FactorNodeIterator::FactorNodeIterator(const Graph *g)
-    : _parentGraph(g ? g->getRoot() : nullptr) {}
+FactorNodeIterator::FactorNodeIterator(const Graph *g) : _parentGraph(g ? g->getRoot() : nullptr) {}
 
 void FactorNodeIterator::enableListening(const Graph *g) {
-  if (g) const_cast<Graph *>(g)->addListeningIterator();
+  if (g)
+    const_cast<Graph *>(g)->addListeningIterator();
 }
 
 void FactorNodeIterator::disableListening(const Graph *g) {
-  if (g) const_cast<Graph *>(g)->removeListeningIterator();
+  if (g)
+    const_cast<Graph *>(g)->removeListeningIterator();
 }
 
-FactorEdgeIterator::FactorEdgeIterator(const Graph *g)
-    : _parentGraph(g ? g->getRoot() : nullptr) {}
+FactorEdgeIterator::FactorEdgeIterator(const Graph *g) : _parentGraph(g ? g->getRoot() : nullptr) {}
 
 } // namespace kel

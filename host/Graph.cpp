@@ -17,7 +17,8 @@ namespace {
 void removeFrom(std::vector<edge> &list, edge e) {
   auto it = std::find(list.begin(), list.end(), e);
   assert(it != list.end() && "an edge held by a graph is listed at both its ends");
-  if (it != list.end()) list.erase(it);
+  if (it != list.end())
+    list.erase(it);
 }
 
 // Removes the element at `pos` of an array kept with a by-id position table, by moving the
@@ -35,7 +36,8 @@ void swapRemove(std::vector<Element> &array, std::vector<unsigned int> &position
 
 // Makes room in a by-id position table for id.
 void coverId(std::vector<unsigned int> &positions, unsigned int id) {
-  if (id >= positions.size()) positions.resize(static_cast<std::size_t>(id) + 1, ~0u);
+  if (id >= positions.size())
+    positions.resize(static_cast<std::size_t>(id) + 1, ~0u);
 }
 
 } // namespace
@@ -48,11 +50,15 @@ Graph::Graph(Graph *parent, const std::string &name)
 Graph::~Graph() {
   // Sub-graphs go first: their properties may refer to this graph's.
   subGraphs_.clear();
-  while (!ownedSubGraphs_.empty()) ownedSubGraphs_.pop_back();
-  while (!properties_.empty()) properties_.pop_back();
+  while (!ownedSubGraphs_.empty())
+    ownedSubGraphs_.pop_back();
+  while (!properties_.empty())
+    properties_.pop_back();
 }
 
-const std::string &Graph::getName() const { return name_; }
+const std::string &Graph::getName() const {
+  return name_;
+}
 
 // --- elements -------------------------------------------------------------------------------
 
@@ -99,25 +105,31 @@ void Graph::insertEdge(edge e) {
 
 void Graph::eraseEdge(edge e, node skip) {
   const auto &ends = root_->ends_[e.id];
-  if (ends.first != skip) removeFrom(adjacency(ends.first).out, e);
-  if (ends.second != skip) removeFrom(adjacency(ends.second).in, e);
+  if (ends.first != skip)
+    removeFrom(adjacency(ends.first).out, e);
+  if (ends.second != skip)
+    removeFrom(adjacency(ends.second).in, e);
   swapRemove(edges_, edgePos_, edgePos_[e.id]);
 }
 
 void Graph::eraseNode(node n) {
   // Take the lists out first: erasing an edge must not touch the lists being walked.
   Adjacency own = std::move(adjacency(n));
-  for (edge e : own.out) eraseEdge(e, n);
+  for (edge e : own.out)
+    eraseEdge(e, n);
   for (edge e : own.in)
-    if (root_->ends_[e.id].first != n) eraseEdge(e, n);  // loops went with the out-edges
+    if (root_->ends_[e.id].first != n)
+      eraseEdge(e, n); // loops went with the out-edges
   const unsigned int pos = nodePos_[n.id];
-  if (pos + 1 != adjacency_.size()) adjacency_[pos] = std::move(adjacency_.back());
+  if (pos + 1 != adjacency_.size())
+    adjacency_[pos] = std::move(adjacency_.back());
   adjacency_.pop_back();
   swapRemove(nodes_, nodePos_, pos);
 }
 
 bool Graph::isRootNode(node n, const char *operation) const {
-  if (root_->containsNode(n)) return true;
+  if (root_->containsNode(n))
+    return true;
   error() << "graph " << name_ << ": " << operation << " of node " << n.id
           << ", which is not a node of the root graph" << std::endl;
   return false;
@@ -125,26 +137,31 @@ bool Graph::isRootNode(node n, const char *operation) const {
 
 node Graph::addNode() {
   const node n = root_->createNode();
-  if (n.isValid()) addNode(n);
+  if (n.isValid())
+    addNode(n);
   return n;
 }
 
 void Graph::addNode(node n) {
-  if (containsNode(n) || !isRootNode(n, "addNode")) return;
+  if (containsNode(n) || !isRootNode(n, "addNode"))
+    return;
   // A graph holds a subset of its parent's nodes, so the parent gets it first.
   parent_->addNode(n);
   insertNode(n);
 }
 
 edge Graph::addEdge(node src, node tgt) {
-  if (!isRootNode(src, "addEdge") || !isRootNode(tgt, "addEdge")) return edge();
+  if (!isRootNode(src, "addEdge") || !isRootNode(tgt, "addEdge"))
+    return edge();
   const edge e = root_->createEdge(src, tgt);
-  if (e.isValid()) addEdge(e);
+  if (e.isValid())
+    addEdge(e);
   return e;
 }
 
 void Graph::addEdge(edge e) {
-  if (containsEdge(e)) return;
+  if (containsEdge(e))
+    return;
   if (!root_->containsEdge(e)) {
     error() << "graph " << name_ << ": addEdge of edge " << e.id
             << ", which is not an edge of the root graph" << std::endl;
@@ -158,20 +175,28 @@ void Graph::addEdge(edge e) {
 }
 
 void Graph::delNode(node n) {
-  if (!containsNode(n)) return;
-  for (Graph *sub : subGraphs_) sub->delNode(n);
+  if (!containsNode(n))
+    return;
+  for (Graph *sub : subGraphs_)
+    sub->delNode(n);
   eraseNode(n);
 }
 
 void Graph::delEdge(edge e) {
-  if (!containsEdge(e)) return;
-  for (Graph *sub : subGraphs_) sub->delEdge(e);
+  if (!containsEdge(e))
+    return;
+  for (Graph *sub : subGraphs_)
+    sub->delEdge(e);
   eraseEdge(e);
 }
 
-Iterator<node> *Graph::allNodes() const { return new VectorIterator<node>(nodes_); }
+Iterator<node> *Graph::allNodes() const {
+  return new VectorIterator<node>(nodes_);
+}
 
-Iterator<edge> *Graph::allEdges() const { return new VectorIterator<edge>(edges_); }
+Iterator<edge> *Graph::allEdges() const {
+  return new VectorIterator<edge>(edges_);
+}
 
 node Graph::source(edge e) const {
   return e.id < root_->ends_.size() ? root_->ends_[e.id].first : node();
@@ -202,16 +227,20 @@ Iterator<node> *Graph::children(node n) const {
   if (containsNode(n)) {
     const auto &out = adjacency(n).out;
     targets.reserve(out.size());
-    for (edge e : out) targets.push_back(root_->ends_[e.id].second);
+    for (edge e : out)
+      targets.push_back(root_->ends_[e.id].second);
   }
   return new VectorIterator<node>(std::move(targets));
 }
 
-unsigned int Graph::childCount(node n) const { return outdeg(n); }
+unsigned int Graph::childCount(node n) const {
+  return outdeg(n);
+}
 
 node Graph::sourceNode() const {
   for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (adjacency_[i].in.empty()) return nodes_[i];
+    if (adjacency_[i].in.empty())
+      return nodes_[i];
   return node();
 }
 
@@ -235,34 +264,47 @@ void Graph::delSubGraph(Graph *sub) {
   ownedSubGraphs_.erase(ownedSubGraphs_.begin() + index);
 }
 
-const std::vector<Graph *> &Graph::subGraphs() const { return subGraphs_; }
+const std::vector<Graph *> &Graph::subGraphs() const {
+  return subGraphs_;
+}
 
-Graph *Graph::getSuperGraph() const { return parent_; }
+Graph *Graph::getSuperGraph() const {
+  return parent_;
+}
 
-Graph *Graph::getRoot() const { return root_; }
+Graph *Graph::getRoot() const {
+  return root_;
+}
 
 bool Graph::hasDescendant(const Graph *g) const {
-  if (g == nullptr) return false;
+  if (g == nullptr)
+    return false;
   for (const Graph *p = g; p->parent_ != p; p = p->parent_)
-    if (p->parent_ == this) return true;
+    if (p->parent_ == this)
+      return true;
   return false;
 }
 
 // --- properties -----------------------------------------------------------------------------
 
-bool Graph::hasProperty(const std::string &name) const { return findProperty(name) != nullptr; }
+bool Graph::hasProperty(const std::string &name) const {
+  return findProperty(name) != nullptr;
+}
 
 bool Graph::hasLocalProperty(const std::string &name) const {
   for (const auto &entry : properties_)
-    if (entry.first == name) return true;
+    if (entry.first == name)
+      return true;
   return false;
 }
 
 PropertyInterface *Graph::findProperty(const std::string &name) const {
   for (const Graph *g = this;; g = g->parent_) {
     for (const auto &entry : g->properties_)
-      if (entry.first == name) return entry.second.get();
-    if (g->parent_ == g) return nullptr;
+      if (entry.first == name)
+        return entry.second.get();
+    if (g->parent_ == g)
+      return nullptr;
   }
 }
 
@@ -292,15 +334,20 @@ void Graph::attachProperty(const std::string &name, PropertyInterface *property)
 std::vector<std::string> Graph::localPropertyNames() const {
   std::vector<std::string> names;
   names.reserve(properties_.size());
-  for (const auto &entry : properties_) names.push_back(entry.first);
+  for (const auto &entry : properties_)
+    names.push_back(entry.first);
   return names;
 }
 
 // --- listening iterators --------------------------------------------------------------------
 
-unsigned int Graph::listeningIteratorCount() const { return listeningIterators_; }
+unsigned int Graph::listeningIteratorCount() const {
+  return listeningIterators_;
+}
 
-void Graph::addListeningIterator() { ++listeningIterators_; }
+void Graph::addListeningIterator() {
+  ++listeningIterators_;
+}
 
 void Graph::removeListeningIterator() {
   if (listeningIterators_ == 0) {

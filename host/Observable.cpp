@@ -8,7 +8,8 @@
 namespace kel {
 
 Observable::~Observable() {
-  if (!observers_.empty()) sendEvent(Event{this, EventType::Deleted, UINT_MAX});
+  if (!observers_.empty())
+    sendEvent(Event{this, EventType::Deleted, UINT_MAX});
   for (Observable *observer : observers_)
     if (observer) {
       auto &subjects = observer->subjects_;
@@ -16,26 +17,34 @@ Observable::~Observable() {
     }
   // removeObserver edits subjects_, so walk a copy.
   const std::vector<Observable *> subjects = subjects_;
-  for (Observable *subject : subjects) subject->removeObserver(this);
+  for (Observable *subject : subjects)
+    subject->removeObserver(this);
 }
 
 void Observable::treatEvents(const std::vector<Event> &events) {
-  for (const Event &event : events) treatEvent(event);
+  for (const Event &event : events)
+    treatEvent(event);
 }
 
-void Observable::treatEvent(const Event &event) { (void)event; }
+void Observable::treatEvent(const Event &event) {
+  (void)event;
+}
 
 void Observable::addObserver(Observable *observer) {
-  if (observer == nullptr) return;
-  if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+  if (observer == nullptr)
+    return;
+  if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+    return;
   observers_.push_back(observer);
   observer->subjects_.push_back(this);
 }
 
 void Observable::removeObserver(Observable *observer) {
-  if (observer == nullptr) return;
+  if (observer == nullptr)
+    return;
   auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (it == observers_.end()) return;
+  if (it == observers_.end())
+    return;
   auto &subjects = observer->subjects_;
   subjects.erase(std::find(subjects.begin(), subjects.end(), this));
   if (deliveries_ > 0) {
@@ -52,13 +61,16 @@ unsigned int Observable::countObservers() const {
 }
 
 void Observable::sendEvent(const Event &event) {
-  if (observers_.empty()) return;
+  if (observers_.empty())
+    return;
   const std::vector<Event> batch{event};
   const std::size_t count = observers_.size();
   ++deliveries_;
   for (std::size_t i = 0; i < count; ++i)
-    if (Observable *observer = observers_[i]) observer->treatEvents(batch);
-  if (--deliveries_ == 0 && hasHoles_) compact();
+    if (Observable *observer = observers_[i])
+      observer->treatEvents(batch);
+  if (--deliveries_ == 0 && hasHoles_)
+    compact();
 }
 
 void Observable::compact() {

@@ -64,7 +64,8 @@ bool PluginLister::pluginExists(const std::string &name) const {
 std::unique_ptr<Plugin> PluginLister::createPlugin(const std::string &name,
                                                    PluginContext *context) const {
   for (const RegisteredPlugin &p : plugins_)
-    if (p.name == name) return std::unique_ptr<Plugin>(p.factory->createPluginObject(context));
+    if (p.name == name)
+      return std::unique_ptr<Plugin>(p.factory->createPluginObject(context));
   return nullptr;
 }
 
@@ -85,7 +86,7 @@ bool loadPluginLibrary(const std::string &path, std::string &error) {
   }
   auto &libraries = openLibraries();
   if (std::find(libraries.begin(), libraries.end(), handle) != libraries.end()) {
-    dlclose(handle);  // loaded before: its factories are registered already
+    dlclose(handle); // loaded before: its factories are registered already
     return true;
   }
   if (lister.registeredPlugins().size() == before) {
@@ -113,8 +114,9 @@ unsigned int loadPluginsFrom(const std::string &folder, std::vector<std::string>
         file.compare(file.size() - 3, 3, ".so") == 0 && !it->is_directory(ec))
       candidates.push_back(it->path());
   }
-  if (ec) errors.push_back("cannot read plug-in folder " + dir.string() + ": " + ec.message());
-  std::sort(candidates.begin(), candidates.end());  // the same order on every run
+  if (ec)
+    errors.push_back("cannot read plug-in folder " + dir.string() + ": " + ec.message());
+  std::sort(candidates.begin(), candidates.end()); // the same order on every run
   unsigned int loaded = 0;
   for (const fs::path &candidate : candidates) {
     std::string message;
@@ -128,7 +130,8 @@ unsigned int loadPluginsFrom(const std::string &folder, std::vector<std::string>
 
 std::string defaultPluginFolder() {
   const char *overridden = std::getenv("KELVANE_PLUGIN_PATH");
-  if (overridden != nullptr && *overridden != '\0') return overridden;
+  if (overridden != nullptr && *overridden != '\0')
+    return overridden;
   return KEL_DEFAULT_PLUGIN_FOLDER;
 }
 

@@ -26,8 +26,12 @@ std::ostream &warning() {
   return os ? *os : std::cerr;
 }
 
-std::ostream *setErrorStream(std::ostream *os) { return redirect(errorStream, os); }
+std::ostream *setErrorStream(std::ostream *os) {
+  return redirect(errorStream, os);
+}
 
-std::ostream *setWarningStream(std::ostream *os) { return redirect(warningStream, os); }
+std::ostream *setWarningStream(std::ostream *os) {
+  return redirect(warningStream, os);
+}
 
 } // namespace kel

@@ -41,7 +41,8 @@ public:
     }
     r.released.wait(lock, [&r] { return !r.taken.all(); });
     value = 0;
-    while (r.taken.test(value)) ++value;
+    while (r.taken.test(value))
+      ++value;
     r.taken.set(value);
   }
   ~ThreadNumber() {
@@ -49,7 +50,7 @@ public:
     {
       std::lock_guard<std::mutex> lock(r.mutex);
       r.taken.reset(value);
-      r.overflowReported = false;  // a later shortage is reported again
+      r.overflowReported = false; // a later shortage is reported again
     }
     r.released.notify_one();
   }

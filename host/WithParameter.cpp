@@ -17,11 +17,20 @@ std::string escapeHtml(const std::string &text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += c;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -37,9 +46,12 @@ std::string readableTypeName(const std::string &typeName) {
 
 const char *directionText(ParameterDirection direction) {
   switch (direction) {
-  case IN_PARAM: return "input";
-  case OUT_PARAM: return "output";
-  case INOUT_PARAM: return "input/output";
+  case IN_PARAM:
+    return "input";
+  case OUT_PARAM:
+    return "output";
+  case INOUT_PARAM:
+    return "input/output";
   }
   return "unknown";
 }
@@ -58,39 +70,43 @@ std::string ParameterDescriptionList::generateParameterHTMLDocumentation(
     const std::string &name, const std::string &help, const std::string &typeName,
     const std::string &defaultValue, const std::string &valuesHelp,
     ParameterDirection direction) const {
-  if (help.compare(0, sizeof HTML_DOCUMENT_START - 1, HTML_DOCUMENT_START) == 0) return help;
+  if (help.compare(0, sizeof HTML_DOCUMENT_START - 1, HTML_DOCUMENT_START) == 0)
+    return help;
   std::string html = HTML_DOCUMENT_START;
   html += "<html><head><title>";
   html += escapeHtml(name);
   html += "</title></head><body><table>";
   addRow(html, "type", readableTypeName(typeName));
-  if (!defaultValue.empty()) addRow(html, "default", defaultValue);
-  if (!valuesHelp.empty()) addRow(html, "values", valuesHelp);
+  if (!defaultValue.empty())
+    addRow(html, "default", defaultValue);
+  if (!valuesHelp.empty())
+    addRow(html, "values", valuesHelp);
   addRow(html, "direction", directionText(direction));
   html += "</table>";
   // Help is HTML already: it goes in as it is.
-  if (!help.empty()) html += "<p>" + help + "</p>";
+  if (!help.empty())
+    html += "<p>" + help + "</p>";
   html += "</body></html>";
   return html;
 }
 
 const ParameterDescription *ParameterDescriptionList::find(const std::string &name) const {
   for (const auto &p : parameters_)
-    if (p.name == name) return &p;
+    if (p.name == name)
+      return &p;
   return nullptr;
 }
 
-void ParameterDescriptionList::addDescription(const std::string &name,
-                                              const std::string &typeName,
+void ParameterDescriptionList::addDescription(const std::string &name, const std::string &typeName,
                                               const std::string &help,
                                               const std::string &defaultText, bool required,
                                               ParameterDirection direction,
                                               const std::string &valuesHelp) {
-  if (find(name) != nullptr) return;  // the first declaration wins
+  if (find(name) != nullptr)
+    return; // the first declaration wins
   parameters_.push_back(ParameterDescription{
       name, typeName,
-      generateParameterHTMLDocumentation(name, help, typeName, defaultText, valuesHelp,
-                                         direction),
+      generateParameterHTMLDocumentation(name, help, typeName, defaultText, valuesHelp, direction),
       defaultText, required, direction});
 }
 

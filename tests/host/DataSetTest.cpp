@@ -83,7 +83,7 @@ TEST(DataSet, CopiesAreIndependent) {
   EXPECT_TRUE(assigned.get("name", name));
   EXPECT_EQ(name, "first");
   const DataSet &same = assigned;
-  assigned = same;  // self-assignment keeps everything
+  assigned = same; // self-assignment keeps everything
   EXPECT_THAT(assigned.keys(), ElementsAre("x", "name"));
 }
 
@@ -99,5 +99,5 @@ TEST(DataSet, PointerValuesComeBackAsStored) {
   EXPECT_TRUE(d.get("null", read));
   EXPECT_EQ(read, nullptr);
   const int *asConst = nullptr;
-  EXPECT_FALSE(d.get("p", asConst));  // another type, even if only by const
+  EXPECT_FALSE(d.get("p", asConst)); // another type, even if only by const
 }

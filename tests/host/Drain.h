@@ -8,11 +8,11 @@
 
 namespace hosttest {
 
-template <class T>
-std::vector<T> drain(kel::Iterator<T> *it) {
+template <class T> std::vector<T> drain(kel::Iterator<T> *it) {
   std::unique_ptr<kel::Iterator<T>> owned(it);
   std::vector<T> out;
-  while (owned->hasNext()) out.push_back(owned->next());
+  while (owned->hasNext())
+    out.push_back(owned->next());
   return out;
 }
 

@@ -40,7 +40,7 @@ TEST(GraphProperties, LookupPrefersTheOwnPropertyThenTheNearestAncestor) {
   EXPECT_EQ(subsub->findProperty("y"), rootY);
   EXPECT_EQ(root.findProperty("x"), rootX);
   EXPECT_EQ(subsub->findProperty("z"), nullptr);
-  EXPECT_EQ(subsub->findProperty("X"), nullptr);  // names match exactly
+  EXPECT_EQ(subsub->findProperty("X"), nullptr); // names match exactly
 
   EXPECT_TRUE(subsub->hasProperty("y"));
   EXPECT_FALSE(subsub->hasLocalProperty("y"));
@@ -57,7 +57,7 @@ TEST(GraphProperties, ReattachingUnderATakenNameDeletesTheOldProperty) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(g.findProperty("p"), second);
   EXPECT_THAT(g.localPropertyNames(), ElementsAre("p"));
-  g.attachProperty("p", second);  // the same property again: kept, not deleted
+  g.attachProperty("p", second); // the same property again: kept, not deleted
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(g.findProperty("p"), second);
 }
@@ -76,7 +76,7 @@ TEST(GraphProperties, AttachingAPropertyTwiceUnderTwoNamesIsRefused) {
     EXPECT_EQ(p->getName(), "first");
   }
   setErrorStream(previous);
-  EXPECT_EQ(destroyed, 1);  // deleted once, with the graph
+  EXPECT_EQ(destroyed, 1); // deleted once, with the graph
   EXPECT_THAT(errors.str(), HasSubstr("second"));
   EXPECT_THAT(errors.str(), HasSubstr("null"));
 }

@@ -24,8 +24,10 @@ void expectSubsetsBelow(const Graph &g) {
     EXPECT_TRUE(g.containsNode(g.target(e))) << "edge " << e.id;
   }
   for (const Graph *sub : g.subGraphs()) {
-    for (node n : sub->nodeArray()) EXPECT_TRUE(g.containsNode(n)) << "node " << n.id;
-    for (edge e : sub->edgeArray()) EXPECT_TRUE(g.containsEdge(e)) << "edge " << e.id;
+    for (node n : sub->nodeArray())
+      EXPECT_TRUE(g.containsNode(n)) << "node " << n.id;
+    for (edge e : sub->edgeArray())
+      EXPECT_TRUE(g.containsEdge(e)) << "edge " << e.id;
     expectSubsetsBelow(*sub);
   }
 }
@@ -82,13 +84,16 @@ TEST(GraphElements, PositionsStayConsistentWhicheverNodeIsDeleted) {
     SCOPED_TRACE(victim);
     Graph g;
     std::vector<node> nodes;
-    for (int i = 0; i < 5; ++i) nodes.push_back(g.addNode());
-    for (int i = 0; i + 1 < 5; ++i) g.addEdge(nodes[i], nodes[i + 1]);
+    for (int i = 0; i < 5; ++i)
+      nodes.push_back(g.addNode());
+    for (int i = 0; i + 1 < 5; ++i)
+      g.addEdge(nodes[i], nodes[i + 1]);
     g.delNode(nodes[victim]);
     EXPECT_EQ(g.nodeCount(), 4u);
     EXPECT_EQ(g.edgeCount(), victim == 0 || victim == 4 ? 3u : 2u);
     expectPositionsConsistent(g);
-    for (node n : nodes) EXPECT_EQ(g.containsNode(n), n != nodes[victim]);
+    for (node n : nodes)
+      EXPECT_EQ(g.containsNode(n), n != nodes[victim]);
   }
 }
 
@@ -101,7 +106,8 @@ TEST(GraphElements, DeletingANodeRemovesItsEdgesFromTheOtherEnds) {
   const edge keep1 = g.addEdge(a, b);
   const edge keep2 = g.addEdge(b, a);
   g.delNode(hub);
-  for (edge e : {in, out, loop}) EXPECT_FALSE(g.containsEdge(e)) << e.id;
+  for (edge e : {in, out, loop})
+    EXPECT_FALSE(g.containsEdge(e)) << e.id;
   EXPECT_EQ(g.edgeCount(), 2u);
   EXPECT_THAT(drain(g.getOutEdges(a)), ElementsAre(keep1));
   EXPECT_THAT(drain(g.getInEdges(a)), ElementsAre(keep2));
@@ -161,9 +167,9 @@ TEST(GraphElements, SourceNodeIsTheFirstNodeWithoutParentInPositionOrder) {
   EXPECT_EQ(g.sourceNode(), b);
   g.addEdge(c, b);
   EXPECT_EQ(g.sourceNode(), c);
-  g.addEdge(a, c);  // every node has a parent now
+  g.addEdge(a, c); // every node has a parent now
   EXPECT_FALSE(g.sourceNode().isValid());
-  g.delNode(b);  // c moves to b's place, a stays first and has no parent any more
+  g.delNode(b); // c moves to b's place, a stays first and has no parent any more
   EXPECT_EQ(g.sourceNode(), a);
 }
 
@@ -178,7 +184,7 @@ TEST(GraphElements, ForeignElementsAreRefusedWithAMessage) {
   EXPECT_EQ(g.edgeCount(), 0u);
   EXPECT_THAT(errors.text(), HasSubstr("node 5"));
   EXPECT_THAT(errors.text(), HasSubstr("edge 3"));
-  g.delNode(node(5));  // absent: nothing happens
+  g.delNode(node(5)); // absent: nothing happens
   g.delEdge(edge(3));
   EXPECT_EQ(g.nodeCount(), 1u);
 }
@@ -212,7 +218,7 @@ TEST_F(GraphHierarchy, NavigationAndStrictDescendants) {
 TEST_F(GraphHierarchy, ElementsAddedBelowReachEveryAncestor) {
   const node fresh = subsub->addNode();
   const node other = root.addNode();
-  const edge e = subsub->addEdge(fresh, other);  // `other` is pulled in as an end
+  const edge e = subsub->addEdge(fresh, other); // `other` is pulled in as an end
   for (Graph *g : {&root, sub, subsub}) {
     EXPECT_TRUE(g->containsNode(fresh)) << g->getName();
     EXPECT_TRUE(g->containsNode(other)) << g->getName();
@@ -233,7 +239,7 @@ TEST_F(GraphHierarchy, ExistingElementsAddedBelowBringTheirEnds) {
   sibling->addNode(b);
   EXPECT_TRUE(sibling->containsNode(b));
   EXPECT_FALSE(sibling->containsNode(a));
-  sibling->addNode(b);  // a second time: no duplicate
+  sibling->addNode(b); // a second time: no duplicate
   EXPECT_EQ(sibling->nodeCount(), 1u);
   expectSubsetsBelow(root);
 }

@@ -16,14 +16,15 @@ using ::testing::HasSubstr;
 TEST(NodeStaticProperty, EntriesFollowNodePositionsAfterDeletions) {
   Graph g;
   node nodes[5];
-  for (node &n : nodes) n = g.addNode();
-  g.delNode(nodes[1]);  // the last node moves into position 1
+  for (node &n : nodes)
+    n = g.addNode();
+  g.delNode(nodes[1]); // the last node moves into position 1
   NodeStaticProperty<double> weights(&g, 0.5);
   ASSERT_EQ(weights.size(), 4u);
   weights[nodes[4]] = 4;
   weights[nodes[0]] = 1;
   EXPECT_EQ(weights[g.nodePosition(nodes[4])], 4);
-  EXPECT_EQ(weights[1u], 4);  // nodes[4] took the freed position
+  EXPECT_EQ(weights[1u], 4); // nodes[4] took the freed position
   EXPECT_EQ(weights[nodes[2]], 0.5);
   weights.setAll(2);
   EXPECT_EQ(weights[nodes[4]], 2);
@@ -54,7 +55,7 @@ TEST(FactorNodeIterator, ListeningIsCountedOnTheGraphGiven) {
   first.disableListening(sub);
   second.disableListening(sub);
   EXPECT_EQ(sub->listeningIteratorCount(), 0u);
-  first.enableListening(nullptr);  // nothing to register with
+  first.enableListening(nullptr); // nothing to register with
 }
 
 TEST(FactorNodeIterator, AnUnpairedWithdrawalIsReportedAndIgnored) {

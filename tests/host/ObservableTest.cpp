@@ -31,14 +31,15 @@ class Recorder : public Observable {
 public:
   Recorder(std::vector<std::string> &log, std::string tag) : log_(log), tag_(std::move(tag)) {}
   void treatEvent(const Event &event) override {
-    log_.push_back(tag_ + ":" + (event.type == EventType::Deleted ? "deleted"
-                                                                   : std::to_string(event.id)));
+    log_.push_back(tag_ + ":" +
+                   (event.type == EventType::Deleted ? "deleted" : std::to_string(event.id)));
     senders.push_back(reinterpret_cast<std::uintptr_t>(event.sender));
     types.push_back(event.type);
-    if (onEvent) onEvent();
+    if (onEvent)
+      onEvent();
   }
   std::function<void()> onEvent;
-  std::vector<std::uintptr_t> senders;  // addresses: a Deleted sender is gone afterwards
+  std::vector<std::uintptr_t> senders; // addresses: a Deleted sender is gone afterwards
   std::vector<EventType> types;
 
 private:
@@ -54,7 +55,7 @@ TEST(Observable, DeliversToObserversInRegistrationOrderOnce) {
   Recorder b(log, "b"), a(log, "a");
   subject.addObserver(&b);
   subject.addObserver(&a);
-  subject.addObserver(&b);  // no second registration
+  subject.addObserver(&b); // no second registration
   subject.addObserver(nullptr);
   EXPECT_EQ(subject.countObservers(), 2u);
   subject.send(1);
@@ -68,13 +69,14 @@ TEST(Observable, RemovalTakesEffectAtOnceAlsoDuringDelivery) {
   std::vector<std::string> log;
   Subject subject;
   Recorder a(log, "a"), b(log, "b"), c(log, "c");
-  for (Recorder *r : {&a, &b, &c}) subject.addObserver(r);
-  a.onEvent = [&] { subject.removeObserver(&b); };  // b must not hear this event
-  c.onEvent = [&] { subject.removeObserver(&c); };  // removing itself
+  for (Recorder *r : {&a, &b, &c})
+    subject.addObserver(r);
+  a.onEvent = [&] { subject.removeObserver(&b); }; // b must not hear this event
+  c.onEvent = [&] { subject.removeObserver(&c); }; // removing itself
   subject.send(1);
   a.onEvent = nullptr;
   subject.send(2);
-  subject.removeObserver(&b);  // not registered any more: ignored
+  subject.removeObserver(&b); // not registered any more: ignored
   EXPECT_THAT(log, ElementsAre("a:1", "c:1", "a:2"));
   EXPECT_EQ(subject.countObservers(), 1u);
 }
@@ -146,9 +148,9 @@ TEST(PropertyInterface, NotificationsCarryTheirKindAndElement) {
     property.addObserver(&r);
     property.setNode(node(7));
     property.setAllEdges();
-    EXPECT_THAT(r.types, ElementsAre(EventType::BeforeSetNodeValue, EventType::AfterSetNodeValue,
-                                     EventType::BeforeSetAllEdgeValue,
-                                     EventType::AfterSetAllEdgeValue));
+    EXPECT_THAT(r.types,
+                ElementsAre(EventType::BeforeSetNodeValue, EventType::AfterSetNodeValue,
+                            EventType::BeforeSetAllEdgeValue, EventType::AfterSetAllEdgeValue));
     EXPECT_THAT(log, ElementsAre("r:7", "r:7", "r:" + std::to_string(UINT_MAX),
                                  "r:" + std::to_string(UINT_MAX)));
     EXPECT_EQ(r.senders[0], reinterpret_cast<std::uintptr_t>(&property));

@@ -61,8 +61,8 @@ TEST(ParameterHelp, PlainHelpIsWrappedWithTypeDefaultAndValues) {
   ParameterDescriptionList list;
   const std::string html = list.generateParameterHTMLDocumentation(
       "p", "Input <i>size</i>.", typeid(bool).name(), "a<b", "one of x, y", OUT_PARAM);
-  EXPECT_THAT(html, AllOf(StartsWith("<!DOCTYPE html>"), EndsWith("</html>"),
-                          HasSubstr(">bool<"), HasSubstr("a&lt;b"), HasSubstr("one of x, y"),
+  EXPECT_THAT(html, AllOf(StartsWith("<!DOCTYPE html>"), EndsWith("</html>"), HasSubstr(">bool<"),
+                          HasSubstr("a&lt;b"), HasSubstr("one of x, y"),
                           HasSubstr("Input <i>size</i>."), HasSubstr("output")));
 }
 
@@ -134,8 +134,8 @@ TEST(Algorithm, TakesGraphProgressAndDataSetFromAnAlgorithmContext) {
   EXPECT_EQ(fromContext.progress, &progress);
 
   const OtherContext other;
-  for (const PluginContext *c : {static_cast<const PluginContext *>(nullptr),
-                                 static_cast<const PluginContext *>(&other)}) {
+  for (const PluginContext *c :
+       {static_cast<const PluginContext *>(nullptr), static_cast<const PluginContext *>(&other)}) {
     const Probe probe(c);
     EXPECT_EQ(probe.graph, nullptr);
     EXPECT_EQ(probe.dataSet, nullptr);

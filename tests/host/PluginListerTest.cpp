@@ -1,8 +1,8 @@
 // The plug-in registry and the library loader, with its error reports.
+#include "host/PluginLister.h"
 #include "host/Algorithm.h"
 #include "host/Graph.h"
 #include "host/PluginContext.h"
-#include "host/PluginLister.h"
 #include "host/Streams.h"
 
 #include <gmock/gmock.h>
@@ -59,7 +59,8 @@ public:
 
 const RegisteredPlugin *registered(const std::string &name) {
   for (const RegisteredPlugin &p : PluginLister::instance().registeredPlugins())
-    if (p.name == name) return &p;
+    if (p.name == name)
+      return &p;
   return nullptr;
 }
 
@@ -103,7 +104,7 @@ TEST(PluginLister, RegistersUnderThePluginNameAndCreatesByName) {
   static NamedFactory factory("RegistryProbe");
   const int created = factory.created;
   PluginLister::registerPlugin(&factory);
-  EXPECT_EQ(factory.created, created + 1);  // one probe object to learn the name
+  EXPECT_EQ(factory.created, created + 1); // one probe object to learn the name
   const RegisteredPlugin *entry = registered("RegistryProbe");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->factory, &factory);
@@ -231,7 +232,7 @@ TEST(PluginLoader, TheEnvironmentOverridesTheDefaultFolder) {
   EXPECT_FALSE(builtIn.empty());
   setenv("KELVANE_PLUGIN_PATH", "/somewhere/else", 1);
   EXPECT_EQ(defaultPluginFolder(), "/somewhere/else");
-  setenv("KELVANE_PLUGIN_PATH", "", 1);  // set but empty: not an override
+  setenv("KELVANE_PLUGIN_PATH", "", 1); // set but empty: not an override
   EXPECT_EQ(defaultPluginFolder(), builtIn);
   if (before)
     setenv("KELVANE_PLUGIN_PATH", saved.c_str(), 1);

@@ -13,12 +13,12 @@ using namespace kel;
 class StubProperty : public VectorPropertyInterface {
 public:
   // `destroyed` (may be null) is incremented when the property is deleted.
-  explicit StubProperty(int *destroyed = nullptr, Graph *owner = nullptr)
-      : destroyed_(destroyed) {
+  explicit StubProperty(int *destroyed = nullptr, Graph *owner = nullptr) : destroyed_(destroyed) {
     graph = owner;
   }
   ~StubProperty() override {
-    if (destroyed_) ++*destroyed_;
+    if (destroyed_)
+      ++*destroyed_;
   }
 
   // The notifications a typed write sends, made callable.

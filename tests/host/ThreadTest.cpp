@@ -22,11 +22,11 @@ using namespace kel;
 namespace {
 
 // Waits until `condition` holds; false if it did not within a minute.
-template <class Condition>
-bool eventually(Condition condition) {
+template <class Condition> bool eventually(Condition condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
@@ -60,7 +60,7 @@ TEST(ThreadNumbers, DistinctStableAndInRangeUnderOpenMP) {
 }
 
 TEST(ThreadNumbers, ANumberIsFreedWhenItsThreadEnds) {
-  ThreadManager::getThreadNumber();  // this thread keeps its own
+  ThreadManager::getThreadNumber(); // this thread keeps its own
   unsigned int first = 0, second = 0;
   std::thread([&first] { first = ThreadManager::getThreadNumber(); }).join();
   std::thread([&second] { second = ThreadManager::getThreadNumber(); }).join();
@@ -105,7 +105,8 @@ TEST(ThreadNumbers, AThreadBeyondTheLimitWaitsForAFreedNumber) {
     Holder &h = *holders.back();
     h.thread = std::thread([&h] {
       h.number = static_cast<int>(ThreadManager::getThreadNumber());
-      while (!h.release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!h.release)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     ASSERT_TRUE(eventually([&] { return h.number >= 0 || flag.written; }));
   }
@@ -113,7 +114,8 @@ TEST(ThreadNumbers, AThreadBeyondTheLimitWaitsForAFreedNumber) {
   Holder &waiting = *holders.back();
   EXPECT_EQ(waiting.number, -1);
   std::set<int> held;
-  for (std::size_t i = 0; i + 1 < holders.size(); ++i) held.insert(holders[i]->number);
+  for (std::size_t i = 0; i + 1 < holders.size(); ++i)
+    held.insert(holders[i]->number);
   EXPECT_EQ(held.size(), holders.size() - 1);
   EXPECT_LT(*held.rbegin(), static_cast<int>(ThreadManager::MAX_THREADS));
 
@@ -123,9 +125,11 @@ TEST(ThreadNumbers, AThreadBeyondTheLimitWaitsForAFreedNumber) {
   ASSERT_TRUE(eventually([&] { return waiting.number >= 0; }));
   EXPECT_EQ(waiting.number, freed);
 
-  for (auto &h : holders) h->release = true;
   for (auto &h : holders)
-    if (h->thread.joinable()) h->thread.join();
+    h->release = true;
+  for (auto &h : holders)
+    if (h->thread.joinable())
+      h->thread.join();
   setErrorStream(previous);
 }
 
@@ -155,7 +159,8 @@ TEST(ParallelMapVectorAndIndices, PairsEachElementWithItsIndex) {
   for (std::size_t size : {0u, 1u, 999u}) {
     SCOPED_TRACE(size);
     std::vector<unsigned long> values(size);
-    for (std::size_t i = 0; i < size; ++i) values[i] = 7 * i + 3;
+    for (std::size_t i = 0; i < size; ++i)
+      values[i] = 7 * i + 3;
     std::vector<std::atomic<int>> hits(size);
     std::vector<unsigned long> seen(size, 0);
     KEL_PARALLEL_MAP_VECTOR_AND_INDICES(values, [&](const unsigned long &v, unsigned int i) {

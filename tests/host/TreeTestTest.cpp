@@ -1,6 +1,6 @@
 // The rooted-tree test over small shapes, sub-graphs and a very deep chain.
-#include "host/Graph.h"
 #include "host/TreeTest.h"
+#include "host/Graph.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 struct Shape {
   const char *name;
   unsigned int nodes;
-  std::vector<std::pair<unsigned int, unsigned int>> edges;  // by creation index
+  std::vector<std::pair<unsigned int, unsigned int>> edges; // by creation index
   bool tree;
 };
 
@@ -24,8 +24,10 @@ TEST_P(TreeShapes, IsTreeAnswers) {
   const Shape &shape = GetParam();
   Graph g;
   std::vector<node> nodes;
-  for (unsigned int i = 0; i < shape.nodes; ++i) nodes.push_back(g.addNode());
-  for (auto [s, t] : shape.edges) g.addEdge(nodes[s], nodes[t]);
+  for (unsigned int i = 0; i < shape.nodes; ++i)
+    nodes.push_back(g.addNode());
+  for (auto [s, t] : shape.edges)
+    g.addEdge(nodes[s], nodes[t]);
   EXPECT_EQ(TreeTest::isTree(&g), shape.tree);
 }
 
@@ -46,17 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"disconnected", 3, {{0, 1}}, false}),
     [](const ::testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
 
-TEST(TreeTest, NullGraphIsNotATree) { EXPECT_FALSE(TreeTest::isTree(nullptr)); }
+TEST(TreeTest, NullGraphIsNotATree) {
+  EXPECT_FALSE(TreeTest::isTree(nullptr));
+}
 
 TEST(TreeTest, ASubGraphIsJudgedOnItsOwnElements) {
   Graph root;
   const node r = root.addNode(), a = root.addNode(), b = root.addNode();
   const edge ra = root.addEdge(r, a);
   root.addEdge(r, b);
-  root.addEdge(a, b);  // b has two parents in the root
+  root.addEdge(a, b); // b has two parents in the root
   Graph *sub = root.addSubGraph();
   sub->addEdge(ra);
-  sub->addNode(b);  // b without parent here: a second root
+  sub->addNode(b); // b without parent here: a second root
   EXPECT_FALSE(TreeTest::isTree(&root));
   EXPECT_FALSE(TreeTest::isTree(sub));
   sub->delNode(b);
@@ -72,7 +76,7 @@ TEST(TreeTest, AChainOfAMillionLevelsIsCheckedWithoutRecursion) {
     previous = next;
   }
   EXPECT_TRUE(TreeTest::isTree(&g));
-  g.addEdge(previous, g.nodeArray()[1]);  // the deepest node points back up
+  g.addEdge(previous, g.nodeArray()[1]); // the deepest node points back up
   EXPECT_FALSE(TreeTest::isTree(&g));
 }
 

@@ -25,7 +25,7 @@ TEST(Coord, EqualityAllowsTheToleranceInEachComponent) {
       {Coord(1, 2, 3), Coord(1.0003f, 2, 3), true},
       {Coord(1, 2, 3), Coord(1, 2, 3.0004f), false},
       {Coord(0, 0, 0), Coord(0, -0.0001f, 0.0001f), true},
-      {Coord(nan, 0, 0), Coord(5, 0, 0), true},  // no number: no difference
+      {Coord(nan, 0, 0), Coord(5, 0, 0), true}, // no number: no difference
       {Coord(inf, 0, 0), Coord(inf, 0, 0), true},
       {Coord(inf, 0, 0), Coord(1e30f, 0, 0), false},
       {Coord(-inf, 0, 0), Coord(inf, 0, 0), false},
