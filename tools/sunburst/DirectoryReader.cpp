@@ -52,6 +52,7 @@ public:
       auto folder = std::make_shared<Descriptor>(sub);
       const int index = out_.addNode(std::move(next.name), next.parentIndex);
       ++stats_.entries;
+      drawProgress();
       readFolder(std::move(folder), index);
     }
     sortChildrenByName();
@@ -77,7 +78,7 @@ private:
       ++stats_.unreadable;
       return;
     }
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, struct stat>> found;
     for (;;) {
       errno = 0;
       const dirent *d = ::readdir(dir);
@@ -91,20 +92,25 @@ private:
         ++stats_.unreadable;
         continue;
       }
+      found.emplace_back(d->d_name, st);
+    }
+    ::closedir(dir);
+    // In name order, so that of several names of one file the first in order is the one kept.
+    std::sort(found.begin(), found.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> folders;
+    for (auto &[name, st] : found) {
       if (S_ISDIR(st.st_mode)) {
-        folders.emplace_back(d->d_name);
+        folders.push_back(std::move(name));
         continue;
       }
-      // A file with several names is counted under the first one met.
       if (st.st_nlink > 1 && !seenFiles_.insert({st.st_dev, st.st_ino}).second) continue;
-      out_.addNode(d->d_name, index, static_cast<double>(st.st_size));
+      out_.addNode(std::move(name), index, static_cast<double>(st.st_size));
       ++stats_.entries;
       bytes_ += static_cast<double>(st.st_size);
       drawProgress();
     }
-    ::closedir(dir);
-    // Pushed in reverse name order, so sub-folders are visited in name order.
-    std::sort(folders.begin(), folders.end());
+    // Pushed in reverse, so sub-folders are visited in name order.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
       pending_.push_back({folder, std::move(*it), index});
   }
@@ -115,10 +121,12 @@ private:
                 [&](int a, int b) { return out_.nodes[a].name < out_.nodes[b].name; });
   }
 
+  // Redraws the counter every 1024 entries, at most ten times a second (the first at once).
   void drawProgress() {
-    if (progress_ == nullptr || (stats_.entries & 1023) != 0) return;
+    if (progress_ == nullptr || stats_.entries < nextDrawAt_) return;
+    nextDrawAt_ = stats_.entries + 1024;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
     drawn_ = true;
     std::fprintf(progress_, "\r\033[Kscanning: %lld entries, %.1f MB", stats_.entries,
@@ -133,6 +141,7 @@ private:
   std::set<std::pair<dev_t, ino_t>> seenFiles_;
   double bytes_ = 0;
   std::chrono::steady_clock::time_point lastDraw_;
+  long long nextDrawAt_ = 1024;
   bool drawn_ = false;
 };
 

@@ -109,7 +109,7 @@ InputFormat detectFormat(const std::string &content) {
 }
 
 std::string displayName(const std::string &path) {
-  if (path == "-") return path;
+  if (path == "-") return "stdin";
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   std::filesystem::path p(trimmed);

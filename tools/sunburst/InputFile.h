@@ -27,7 +27,7 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
 InputFormat detectFormat(const std::string &content);
 
 /// The last component of a path without trailing slashes ("data/x.txt" -> "x.txt"); "." and
-/// ".." resolve to the current folder's name; "-" stays "-".
+/// ".." resolve to the folder's own name; "-" (standard input) is "stdin".
 std::string displayName(const std::string &path);
 
 }  // namespace sunburst_cli

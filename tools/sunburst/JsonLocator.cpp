@@ -141,7 +141,7 @@ private:
     if (peek() == '-') ++pos_;
     if (peek() == '0') {
       ++pos_;
-      if (isDigit(peek())) return !fail(fault, "a number may not have leading zeros");
+      if (isDigit(peek())) return !failAt(fault, start, "a number may not have leading zeros");
     } else if (isDigit(peek())) {
       while (isDigit(peek())) ++pos_;
     } else {

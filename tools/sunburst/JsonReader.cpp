@@ -42,9 +42,9 @@ std::string inQuotes(const std::string &path) { return "'" + path + "'"; }
 
 class Builder {
 public:
-  Builder(const std::string &sourceName, const JsonFields &fields, bool requireLeafSizes,
-          Hierarchy &out, std::string &error)
-      : sourceName_(sourceName), fields_(fields), requireLeafSizes_(requireLeafSizes), out_(out),
+  Builder(const std::string &sourceName, const std::string &rootName, const JsonFields &fields,
+          bool requireLeafSizes, Hierarchy &out, std::string &error)
+      : sourceName_(sourceName), rootName_(rootName), fields_(fields), requireLeafSizes_(requireLeafSizes), out_(out),
         error_(error) {}
 
   bool build(const element &top) {
@@ -52,7 +52,7 @@ public:
     if (top.is_array()) {
       simdjson::dom::array items = top.get_array();
       if (items.size() == 0) return fail(sourceName_ + ": the hierarchy has no nodes (empty array)");
-      out_.addNode(sourceName_, -1);
+      out_.addNode(rootName_, -1);
       pushChildren(items, 0, stack);
     } else if (top.is_object()) {
       stack.emplace_back(top, -1);
@@ -117,7 +117,9 @@ private:
       if (nameValue.is_string()) name = std::string(std::string_view(nameValue.get_string()));
       else if (nameValue.is_number()) name = numberText(nameValue);
       else if (!nameValue.is_null())
-        return fail(sourceName_ + ": node " + inQuotes(childPath(parent, "?")) + ": " +
+        return fail(sourceName_ + ": " +
+                    (parent < 0 ? std::string("the root's ")
+                                : "a child of " + inQuotes(out_.pathOf(parent)) + ": its ") +
                     inQuotes(fields_.name) + " must be a string, found " + describe(nameValue));
     }
     const auto path = [&] { return inQuotes(childPath(parent, name)); };
@@ -152,6 +154,7 @@ private:
   }
 
   const std::string &sourceName_;
+  const std::string &rootName_;
   const JsonFields &fields_;
   bool requireLeafSizes_;
   Hierarchy &out_;
@@ -160,8 +163,9 @@ private:
 
 }  // namespace
 
-bool readJson(const std::string &content, const std::string &sourceName, const JsonFields &fields,
-              bool requireLeafSizes, Hierarchy &out, std::string &error) {
+bool readJson(const std::string &content, const std::string &sourceName,
+              const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
+              Hierarchy &out, std::string &error) {
   out.nodes.clear();
   simdjson::dom::parser parser;
   element top;
@@ -178,7 +182,7 @@ bool readJson(const std::string &content, const std::string &sourceName, const J
     }
     return false;
   }
-  Builder builder(sourceName, fields, requireLeafSizes, out, error);
+  Builder builder(sourceName, rootName, fields, requireLeafSizes, out, error);
   if (!builder.build(top)) {
     out.nodes.clear();
     return false;

@@ -1,0 +1,44 @@
+// The sunburst command's options: what to read, how to prepare the tree, how to lay it out and
+// where to write, parsed from the command line.
+#pragma once
+
+#include "InputFile.h"
+#include "JsonReader.h"
+#include "LayoutDriver.h"
+#include "SvgWriter.h"
+#include "TreePreparation.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace sunburst_cli {
+
+/// Everything the command line can set, with the command's defaults.
+struct CommandOptions {
+  std::string input;                     ///< empty: the embedded default hierarchy; "-": stdin
+  InputFormat format = InputFormat::Auto;
+  JsonFields jsonFields;
+  bool leafSize = true;                  ///< false: every leaf counts 1
+  PreparationOptions preparation;
+  LayoutOptions layout;
+  SvgOptions svg;
+  std::string svgPath = "sunburst.svg";
+  std::string tsvPath;                   ///< empty: no table
+  bool timings = false;                  ///< report the time of each phase on standard error
+};
+
+/// What the command should do after parsing.
+struct ParseOutcome {
+  bool run = false;  ///< false: exit with exitCode now (help printed, or a usage error)
+  int exitCode = 0;
+};
+
+/// Exit codes of the command.
+enum ExitCode { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
+
+/// Parses argv into `options`. Help goes to `out`; a usage error becomes one line
+/// "sunburst: ..." on `err` and exit code kExitUsage.
+ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions &options,
+                              std::ostream &out, std::ostream &err);
+
+}  // namespace sunburst_cli

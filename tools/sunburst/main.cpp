@@ -1,0 +1,144 @@
+// The sunburst command: reads a hierarchy (JSON, a folder, folded stacks or a path list, or the
+// embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
+// and optionally the table. Every failure is one line on standard error and a non-zero exit.
+#include "DefaultHierarchy.h"
+#include "DirectoryReader.h"
+#include "FoldedReader.h"
+#include "InputFile.h"
+#include "JsonReader.h"
+#include "LayoutDriver.h"
+#include "Options.h"
+#include "SvgWriter.h"
+#include "TreePreparation.h"
+#include "TsvWriter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+using namespace sunburst_cli;
+
+namespace {
+
+// Control characters (a file name may hold a newline) shown escaped, so a message stays one line.
+std::string printable(const std::string &text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') shown += "\\n";
+    else if (c == '\r') shown += "\\r";
+    else if (c == '\t') shown += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else shown += static_cast<char>(c);
+  }
+  return shown;
+}
+
+int fail(const std::string &message, int code = kExitBadInput) {
+  std::cerr << "sunburst: " << printable(message) << std::endl;
+  return code;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Reads the input that `options` names into `tree`; false with a one-line reason.
+bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unreadable,
+               std::string &error) {
+  unreadable = 0;
+  if (options.input.empty()) {
+    tree = defaultHierarchy();
+    return true;
+  }
+  const std::string &path = options.input;
+  const std::string name = displayName(path);
+  const bool folder = isDirectory(path);
+  if (options.format == InputFormat::Directory || (options.format == InputFormat::Auto && folder)) {
+    if (path == "-") {
+      error = "standard input cannot be read as a folder";
+      return false;
+    }
+    DirectoryScanStats stats;
+    std::FILE *progress = ::isatty(STDERR_FILENO) ? stderr : nullptr;
+    const bool ok = readDirectory(path, name, tree, stats, progress, error);
+    unreadable = stats.unreadable;
+    return ok;
+  }
+  if (folder) {
+    error = "'" + path + "' is a folder, not a " + formatName(options.format) + " file";
+    return false;
+  }
+  std::string content;
+  if (!readWholeFile(path, content, error)) return false;
+  const InputFormat format =
+      options.format == InputFormat::Auto ? detectFormat(content) : options.format;
+  const std::string source = path == "-" ? "<stdin>" : path;
+  if (format == InputFormat::Json)
+    return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error);
+  return readFolded(content, format == InputFormat::Paths ? LineSyntax::Paths : LineSyntax::Folded,
+                    source, name, tree, error);
+}
+
+int runCommand(const CommandOptions &options) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  Hierarchy tree;
+  long long unreadable = 0;
+  std::string error;
+  if (!readInput(options, tree, unreadable, error)) return fail(error);
+  if (tree.empty()) return fail("the hierarchy has no nodes");
+  if (!options.leafSize) countLeaves(tree);
+  const PreparationReport report = prepare(tree, options.preparation);
+  const double readSeconds = secondsSince(start);
+
+  const auto layoutStart = Clock::now();
+  LayoutOptions layoutOptions = options.layout;
+  // Counting leaves is the plug-in's own job, unless preparation folded several leaves into
+  // one: then sizes carry the leaf counts.
+  layoutOptions.useLeafSize = options.leafSize || report.changedLeaves();
+  LaidOutTree laidOut;
+  if (!layOut(std::move(tree), layoutOptions, laidOut, error)) return fail(error);
+  const double layoutSeconds = secondsSince(layoutStart);
+
+  const auto writeStart = Clock::now();
+  if (!writeSvg(laidOut, options.svg, options.svgPath, error)) return fail(error);
+  std::cout << options.svgPath << '\n';
+  if (!options.tsvPath.empty()) {
+    if (!writeTsv(laidOut, options.tsvPath, error)) return fail(error);
+    std::cout << options.tsvPath << '\n';
+  }
+  std::cout.flush();
+  const double writeSeconds = secondsSince(writeStart);
+
+  if (options.timings) {
+    std::fprintf(stderr, "sunburst: %zu nodes; read %.3f s, layout %.3f s, write %.3f s\n",
+                 laidOut.hierarchy.nodes.size(), readSeconds, layoutSeconds, writeSeconds);
+  }
+  if (unreadable > 0)
+    std::cerr << "sunburst: skipped " << unreadable << " entr" << (unreadable == 1 ? "y" : "ies")
+              << " that could not be read" << std::endl;
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    CommandOptions options;
+    const ParseOutcome parsed = parseCommandLine(argc, argv, options, std::cout, std::cerr);
+    if (!parsed.run) return parsed.exitCode;
+    return runCommand(options);
+  } catch (const std::bad_alloc &) {
+    return fail("out of memory");
+  } catch (const std::exception &e) {
+    return fail(std::string("unexpected failure: ") + e.what());
+  }
+}
