@@ -98,8 +98,9 @@ public:
   bool hasLocalProperty(const std::string &name) const;
   // This graph's property under `name`, else the nearest ancestor's; null when none.
   PropertyInterface *findProperty(const std::string &name) const;
-  // Registers `property` under `name`; the graph owns it from now on. A property already
-  // registered under that name here is deleted first.
+  // Registers `property` under `name` and sets its name; the graph owns it from now on and
+  // leaves its graph member as it is. A property already registered under that name here is
+  // deleted first. A null property, or one attached here already, is refused on error().
   void attachProperty(const std::string &name, PropertyInterface *property);
   // The names of this graph's own properties, in attachment order.
   std::vector<std::string> localPropertyNames() const;

@@ -23,7 +23,8 @@ class PluginLister {
 public:
   static PluginLister &instance();
   // Registers `factory` (not owned) under the name of a plug-in it creates with a null
-  // context. Called by plug-in libraries at load.
+  // context. Called by plug-in libraries at load. A name already registered keeps its first
+  // factory; the new one is ignored with a warning.
   static void registerPlugin(FactoryInterface *factory);
   const std::vector<RegisteredPlugin> &registeredPlugins() const { return plugins_; }
   // Whether a plug-in of that name is registered.
@@ -40,12 +41,15 @@ private:
 };
 
 // Loads a plug-in library so that its factories register. On failure returns false and
-// says why in `error` (one line).
+// says why in `error` (one line, "cannot load plug-in <path>: <reason>"); a library that
+// registers no new plug-in is a failure and is closed again. Loading a library that is loaded
+// already succeeds and registers nothing twice.
 bool loadPluginLibrary(const std::string &path, std::string &error);
 // Loads every "lib*.so" in `folder` (the default plug-in folder when empty); returns how many
 // loaded, and appends a line per failure to `errors`.
 unsigned int loadPluginsFrom(const std::string &folder, std::vector<std::string> &errors);
-// The folder the loader searches when given none.
+// The folder the loader searches when given none: KELVANE_PLUGIN_PATH when it is set and
+// not empty, else the folder the library was built for.
 std::string defaultPluginFolder();
 
 } // namespace kel

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <ostream>
 
 namespace kel {
@@ -21,8 +22,11 @@ struct NumberRegistry {
 };
 
 NumberRegistry &registry() {
-  static NumberRegistry numbers;
-  return numbers;
+  // Built in place and never destroyed: a thread may end, and give its number back, after
+  // static destruction has begun.
+  alignas(NumberRegistry) static unsigned char storage[sizeof(NumberRegistry)];
+  static NumberRegistry *numbers = new (storage) NumberRegistry;
+  return *numbers;
 }
 
 // The number of the thread that owns this object, held for the thread's lifetime.
