@@ -107,8 +107,9 @@ bool SunBurst::run() {
   }
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
-    kel::error() << "SunBurst: the property \"" << name
-                 << "\" exists with another type than SunBurst writes" << std::endl;
+    kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
+                 << graph->findProperty(name)->getTypename()
+                 << "\", not the type SunBurst writes there; nothing was laid out" << std::endl;
     return false;
   }
 

@@ -37,14 +37,14 @@ public:
   std::string release() const override { return "0.1"; }
   std::string kelvaneRelease() const override { return "5.3.0"; }
 
-  // True when graph is a rooted tree; otherwise false with "The graph is not a tree".
-  // Precondition: graph is not null.
+  // True when graph is a rooted tree; otherwise false with "The graph is not a tree" (also
+  // when there is no graph).
   bool check(std::string &reason) override;
 
-  // Lays graph out; false, with nothing written, when it is not a tree (message on standard
-  // output), when one of the six result names is taken by a property of another type, or when
-  // the leaf sizes do not sum to finite weights (one line on kel::error()).
-  // Precondition: graph is not null.
+  // Lays graph out; false, with nothing written, when it is not a tree or there is no graph
+  // ("The graph is not a tree" on standard output), when one of the six result names is taken
+  // by a property of another type, or when the leaf sizes do not sum to finite weights (one
+  // line on kel::error() for each of the last two).
   bool run() override;
 
   // Completes the subtree weights below n: a leaf keeps its entry, raised to at least 0.00001;

@@ -195,7 +195,17 @@ TEST(SunBurstDeclaration, ContextPointersLandInTheirFields) {
   EXPECT_EQ(sunburst.progress, &progress);
 }
 
-// Builds the graph of a check case; returns nothing, the case names the shape.
+TEST(SunBurstCheck, WithoutAGraphNothingIsATree) {
+  SunBurst sunburst(nullptr);
+  std::string reason;
+  EXPECT_FALSE(sunburst.check(reason));
+  EXPECT_EQ(reason, "The graph is not a tree");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(sunburst.run());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "The graph is not a tree\n");
+}
+
+// One case of the tree check: how to build the graph, and whether it is a tree.
 struct CheckCase {
   const char *what;
   void (*build)(kel::Graph &);

@@ -314,6 +314,7 @@ TEST(SunBurstRun, ResultNameHeldByAnotherTypeIsRefusedBeforeAnyWrite) {
     EXPECT_FALSE(runSunBurst(graph));
     const std::string message = errors.text();
     EXPECT_NE(message.find(std::string("\"") + taken + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("\"string\""), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
     EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{taken});
   }
