@@ -21,20 +21,19 @@ bool propertyNameUsable(const kel::Graph &graph, const std::string &name, bool s
 template <class T>
 T *findOrCreateProperty(kel::Graph &graph, const std::string &name, bool shared) {
   const bool present = shared ? graph.hasProperty(name) : graph.hasLocalProperty(name);
-  if (present) return dynamic_cast<T *>(graph.findProperty(name));
+  if (present)
+    return dynamic_cast<T *>(graph.findProperty(name));
   auto created = std::make_unique<T>(&graph, name);
   graph.attachProperty(name, created.get());
   return created.release();
 }
 
 // The graph's own T under `name`, created when missing; an ancestor's property is shadowed.
-template <class T>
-T *localProperty(kel::Graph &graph, const std::string &name) {
+template <class T> T *localProperty(kel::Graph &graph, const std::string &name) {
   return findOrCreateProperty<T>(graph, name, false);
 }
 
 // The T under `name` in the graph or its nearest ancestor, created in the graph when missing.
-template <class T>
-T *sharedProperty(kel::Graph &graph, const std::string &name) {
+template <class T> T *sharedProperty(kel::Graph &graph, const std::string &name) {
   return findOrCreateProperty<T>(graph, name, true);
 }

@@ -22,7 +22,9 @@ kel::Coord polarPoint(double angle, double radius) {
 
 } // namespace
 
-double circleArea(double radius) { return (PI * radius) * radius; }
+double circleArea(double radius) {
+  return (PI * radius) * radius;
+}
 
 double computeRadiusIncr(double innerRadius, double radiusIncr, double nextInnerRadius) {
   const double ringArea = circleArea(innerRadius + radiusIncr) - circleArea(innerRadius);
@@ -111,21 +113,25 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
   const double labelStep = width / STEP_DIVISORS[width < QUARTER_PI ? 1 : 0];
 
   LabelPath label;
-  if (!(end + LABEL_END_MARGIN > start)) return label;
+  if (!(end + LABEL_END_MARGIN > start))
+    return label;
   double angle = start;
   for (;;) {
     label.points.push_back(polarPoint(angle, midRadius));
     label.sizes.push_back(labelSize);
     const double nextAngle = angle + labelStep;
-    if (!(nextAngle > angle)) break;  // a zero, negative or vanishing step would never end
+    if (!(nextAngle > angle))
+      break; // a zero, negative or vanishing step would never end
     angle = nextAngle;
-    if (!(end + LABEL_END_MARGIN > angle)) break;
+    if (!(end + LABEL_END_MARGIN > angle))
+      break;
   }
   return label;
 }
 
 LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
   const SectorMeasures m = measureSector(startAngle, endAngle, innerRadius, radiusIncr);
-  if (m.ratio < 1) return radialLabel(startAngle, endAngle, innerRadius, radiusIncr);
+  if (m.ratio < 1)
+    return radialLabel(startAngle, endAngle, innerRadius, radiusIncr);
   return arcLabel(startAngle, endAngle, m.midRadius, m.labelSize);
 }

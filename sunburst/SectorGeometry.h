@@ -40,12 +40,12 @@ std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double
 
 // The quantities that choose a sector's label form and size.
 struct SectorMeasures {
-  double span;       // endAngle - startAngle
-  double half;       // half the ring's thickness
-  double midRadius;  // radius of the ring's middle circle
-  double arcLength;  // length of the middle arc
-  double ratio;      // arcLength / half
-  double labelSize;  // 0.25 arcLength when ratio < 4, otherwise half
+  double span;      // endAngle - startAngle
+  double half;      // half the ring's thickness
+  double midRadius; // radius of the ring's middle circle
+  double arcLength; // length of the middle arc
+  double ratio;     // arcLength / half
+  double labelSize; // 0.25 arcLength when ratio < 4, otherwise half
 };
 SectorMeasures measureSector(double startAngle, double endAngle, double innerRadius,
                              double radiusIncr);

@@ -36,18 +36,25 @@ const char *const SIZE = "viewSize";
 // The first of the six result names that is held by a property of another type than the one
 // written into it; null when every one is free or usable.
 const char *misTypedResultName(const kel::Graph &graph) {
-  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, POLYGONS, false)) return POLYGONS;
-  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, LABEL_PATHS, true)) return LABEL_PATHS;
-  if (!propertyNameUsable<kel::DoubleVectorProperty>(graph, LABEL_SIZES, true)) return LABEL_SIZES;
-  if (!propertyNameUsable<kel::LayoutProperty>(graph, LAYOUT, false)) return LAYOUT;
-  if (!propertyNameUsable<kel::IntegerProperty>(graph, SHAPE, false)) return SHAPE;
-  if (!propertyNameUsable<kel::SizeProperty>(graph, SIZE, false)) return SIZE;
+  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, POLYGONS, false))
+    return POLYGONS;
+  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, LABEL_PATHS, true))
+    return LABEL_PATHS;
+  if (!propertyNameUsable<kel::DoubleVectorProperty>(graph, LABEL_SIZES, true))
+    return LABEL_SIZES;
+  if (!propertyNameUsable<kel::LayoutProperty>(graph, LAYOUT, false))
+    return LAYOUT;
+  if (!propertyNameUsable<kel::IntegerProperty>(graph, SHAPE, false))
+    return SHAPE;
+  if (!propertyNameUsable<kel::SizeProperty>(graph, SIZE, false))
+    return SIZE;
   return nullptr;
 }
 
 // Says on kel::error() why the weights cannot be used: a leaf whose size is not a finite
 // number, or else a sum that overflowed.
-void reportNonFiniteWeights(const kel::Graph &graph, const kel::NodeStaticProperty<double> &weights) {
+void reportNonFiniteWeights(const kel::Graph &graph,
+                            const kel::NodeStaticProperty<double> &weights) {
   for (kel::node n : graph.nodeArray())
     if (graph.childCount(n) == 0 && !std::isfinite(weights[n])) {
       kel::error() << "SunBurst: the leaf size of node " << n.id << " is " << weights[n]
@@ -73,7 +80,8 @@ const std::string &leafSizeHelp() {
       "<!DOCTYPE html><html><head><style type=\"text/css\">"
       ".body { font-family: \"Segoe UI\", Candara, \"Bitstream Vera Sans\", \"DejaVu Sans\", "
       "\"Bitstream Vera Sans\", \"Trebuchet MS\", Verdana, \"Verdana Ref\", sans-serif; }"
-      "    .paramtable { width: 100%; border: 0px; border-bottom: 1px solid #C9C9C9; padding: 5px; }"
+      "    .paramtable { width: 100%; border: 0px; "
+      "border-bottom: 1px solid #C9C9C9; padding: 5px; }"
       "    .help { font-style: italic; font-size: 90%; }"
       "    .b { padding-left: 5px; }"
       "</style></head><body>"
@@ -95,7 +103,8 @@ SunBurst::SunBurst(const kel::PluginContext *context) : kel::Algorithm(context) 
 
 bool SunBurst::check(std::string &reason) {
   reason.clear();
-  if (kel::TreeTest::isTree(graph)) return true;
+  if (kel::TreeTest::isTree(graph))
+    return true;
   reason = NOT_A_TREE;
   return false;
 }
@@ -123,13 +132,12 @@ bool SunBurst::run() {
   kel::NodeStaticProperty<double> weights(graph);
   if (leafSize != nullptr) {
     const kel::DoubleProperty &sizes = *leafSize;
-    KEL_PARALLEL_MAP_VECTOR_AND_INDICES(graph->nodeArray(), [&](const kel::node &n, unsigned int i) {
-      weights[i] = sizes.nodeValue(n);
-    });
+    KEL_PARALLEL_MAP_VECTOR_AND_INDICES(
+        graph->nodeArray(),
+        [&](const kel::node &n, unsigned int i) { weights[i] = sizes.nodeValue(n); });
   } else {
-    KEL_PARALLEL_MAP_INDICES(graph->nodeCount(), [&](unsigned int i) {
-      weights[i] = MIN_LEAF_WEIGHT;
-    });
+    KEL_PARALLEL_MAP_INDICES(graph->nodeCount(),
+                             [&](unsigned int i) { weights[i] = MIN_LEAF_WEIGHT; });
   }
 
   const kel::node root = graph->sourceNode();
@@ -156,8 +164,10 @@ bool SunBurst::run() {
     kel::Coord high = outline.front();
     for (const kel::Coord &p : outline)
       for (std::size_t axis = 0; axis < 3; ++axis) {
-        if (p[axis] < low[axis]) low[axis] = p[axis];
-        if (p[axis] > high[axis]) high[axis] = p[axis];
+        if (p[axis] < low[axis])
+          low[axis] = p[axis];
+        if (p[axis] > high[axis])
+          high[axis] = p[axis];
       }
     positions->setNodeValue(n, (low + high) * 0.5f);
     extents->setNodeValue(n, kel::Size(high.x() - low.x(), high.y() - low.y(), 1.0f));
@@ -174,7 +184,8 @@ void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights)
     double sum;
   };
   auto finishLeaf = [&](kel::node leaf) {
-    if (weights[leaf] < MIN_LEAF_WEIGHT) weights[leaf] = MIN_LEAF_WEIGHT;
+    if (weights[leaf] < MIN_LEAF_WEIGHT)
+      weights[leaf] = MIN_LEAF_WEIGHT;
   };
   if (graph->childCount(n) == 0) {
     finishLeaf(n);
@@ -190,14 +201,16 @@ void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights)
         finishLeaf(c);
         top.sum = top.sum + weights[c];
       } else {
-        path.push_back(Frame{c, std::unique_ptr<kel::Iterator<kel::node>>(graph->children(c)), 0.0});
+        path.push_back(
+            Frame{c, std::unique_ptr<kel::Iterator<kel::node>>(graph->children(c)), 0.0});
       }
       continue;
     }
     const kel::node done = top.n;
     weights[done] = top.sum;
     path.pop_back();
-    if (!path.empty()) path.back().sum = path.back().sum + weights[done];
+    if (!path.empty())
+      path.back().sum = path.back().sum + weights[done];
   }
 }
 
@@ -211,18 +224,21 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
     pending.pop_back();
 
     if (polygons != nullptr)
-      polygons->setNodeValue(s.n, sectorOutline(s.startAngle, s.endAngle, s.innerRadius,
-                                                s.radiusIncr));
+      polygons->setNodeValue(s.n,
+                             sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr));
     const LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
     kel::CoordVectorProperty *paths = sharedProperty<kel::CoordVectorProperty>(*graph, LABEL_PATHS);
-    kel::DoubleVectorProperty *sizes = sharedProperty<kel::DoubleVectorProperty>(*graph, LABEL_SIZES);
-    if (paths != nullptr) paths->setNodeValue(s.n, label.points);
-    if (sizes != nullptr) sizes->setNodeValue(s.n, label.sizes);
+    kel::DoubleVectorProperty *sizes =
+        sharedProperty<kel::DoubleVectorProperty>(*graph, LABEL_SIZES);
+    if (paths != nullptr)
+      paths->setNodeValue(s.n, label.points);
+    if (sizes != nullptr)
+      sizes->setNodeValue(s.n, label.sizes);
 
     const double anglePerWeight = (s.endAngle - s.startAngle) / weights[s.n];
     const double nextInnerRadius = s.innerRadius + s.radiusIncr + radiusSpace;
-    const double nextIncr = nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius,
-                                              realSurface);
+    const double nextIncr =
+        nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius, realSurface);
     // The children's ranges are summed in iteration order, then stacked in reverse so that they
     // are placed in that order: pre-order, as a recursive walk would place them.
     children.clear();

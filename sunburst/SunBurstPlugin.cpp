@@ -22,15 +22,20 @@ template kel::MemoryPool<kel::SGraphNodeIterator<std::vector<kel::Coord>>>::Memo
 template kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::MemoryChunkManager
     kel::MemoryPool<kel::SGraphEdgeIterator<std::vector<kel::Coord>>>::_memoryChunkManager;
 
+// The order of these three decides the order of the texts: keep it.
+// clang-format off
 #include "host/TemplateAlgorithm.h"
 #include "host/PropertyAlgorithm.h"
 #include "host/Glyph.h"
+// clang-format on
 
 #include "host/PluginLister.h"
 #include "sunburst/SunBurst.h"
 #include "sunburst/SunBurstFactory.h"
 
-SunBurstFactory::SunBurstFactory() { kel::PluginLister::registerPlugin(this); }
+SunBurstFactory::SunBurstFactory() {
+  kel::PluginLister::registerPlugin(this);
+}
 
 kel::Plugin *SunBurstFactory::createPluginObject(kel::PluginContext *context) {
   return new SunBurst(context);

@@ -35,7 +35,8 @@ protected:
   static std::vector<kel::RegisteredPlugin> fromModule() {
     std::vector<kel::RegisteredPlugin> found;
     for (const kel::RegisteredPlugin &p : kel::PluginLister::instance().registeredPlugins())
-      if (p.library == MODULE_PATH) found.push_back(p);
+      if (p.library == MODULE_PATH)
+        found.push_back(p);
     return found;
   }
 
@@ -84,7 +85,8 @@ TEST_F(PluginRegistration, NullContextObjectHasMetadataParametersAndDependency) 
       {plugin->release(), "0.1"},
       {plugin->kelvaneRelease(), "5.3.0"},
   };
-  for (const auto &m : metadata) EXPECT_EQ(m.first, m.second);
+  for (const auto &m : metadata)
+    EXPECT_EQ(m.first, m.second);
 
   const auto &parameters = plugin->getParameters().parameters();
   ASSERT_EQ(parameters.size(), 2u);
@@ -137,9 +139,9 @@ TEST(SunBurstDeclaration, ParameterRecords) {
   EXPECT_EQ(realSurface.defaultValue, "true");
   EXPECT_FALSE(realSurface.mandatory);
   EXPECT_EQ(realSurface.direction, 0);
-  EXPECT_EQ(realSurface.help, list.generateParameterHTMLDocumentation(
-                                  "Real surface", "", typeid(bool).name(), "true", "",
-                                  kel::IN_PARAM));
+  EXPECT_EQ(realSurface.help,
+            list.generateParameterHTMLDocumentation("Real surface", "", typeid(bool).name(), "true",
+                                                    "", kel::IN_PARAM));
 }
 
 TEST(SunBurstDeclaration, LeafSizeHelpIsTheFixedDocument) {

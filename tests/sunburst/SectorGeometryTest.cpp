@@ -17,11 +17,17 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double ROOT_START = -1.5707963267948966;
 constexpr double ROOT_END = 4.71238898038469;
 
-double radiusOf(const kel::Coord &p) { return std::hypot(double(p.x()), double(p.y())); }
-double angleOf(const kel::Coord &p) { return std::atan2(double(p.y()), double(p.x())); }
+double radiusOf(const kel::Coord &p) {
+  return std::hypot(double(p.x()), double(p.y()));
+}
+double angleOf(const kel::Coord &p) {
+  return std::atan2(double(p.y()), double(p.x()));
+}
 
 // Difference of two angles brought into (-pi, pi].
-double angleGap(double a, double b) { return std::remainder(a - b, TWO_PI); }
+double angleGap(double a, double b) {
+  return std::remainder(a - b, TWO_PI);
+}
 
 // Shoelace area in the x-y plane; negative for a clockwise polygon in a y-up frame.
 double signedArea(const std::vector<kel::Coord> &polygon) {
@@ -51,7 +57,8 @@ TEST(PointsPerArc, FollowsTheSpanAndRoundsHalvesToEven) {
       {"13.5 up to 14", 13.5 * TWO_PI / 50, 18},
       {"tiny span", 1e-9, 4},
   };
-  for (const PointsCase &c : cases) EXPECT_EQ(pointsPerArc(c.span), c.expected) << c.what;
+  for (const PointsCase &c : cases)
+    EXPECT_EQ(pointsPerArc(c.span), c.expected) << c.what;
 }
 
 TEST(SectorOutline, RootRunsAroundBothCircles) {
@@ -94,7 +101,7 @@ TEST(SectorOutline, IsClockwiseAndCoversTheSector) {
     double start, end, inner, incr;
   };
   const Case cases[] = {
-      {ROOT_START, ROOT_END, 5, 10}, {0.0, PI / 2, 16, 10}, {1.0, 1.3, 16, 10},
+      {ROOT_START, ROOT_END, 5, 10}, {0.0, PI / 2, 16, 10},  {1.0, 1.3, 16, 10},
       {2.0, 2.02, 27, 10},           {-1.0, 2.5, 16, 5.354},
   };
   for (const Case &c : cases) {
@@ -132,10 +139,10 @@ struct LabelCase {
   const char *what;
   double start, span, inner, incr;
   bool radial;
-  std::vector<double> radii;  // for the radial form; the arc form lies on the middle circle
-  std::vector<double> sizes;  // for the radial form; the arc form repeats one size
-  std::size_t arcPoints;      // arc form only
-  double arcSize;             // arc form only
+  std::vector<double> radii; // for the radial form; the arc form lies on the middle circle
+  std::vector<double> sizes; // for the radial form; the arc form repeats one size
+  std::size_t arcPoints;     // arc form only
+  double arcSize;            // arc form only
 };
 
 void expectLabel(const LabelCase &c) {
@@ -162,6 +169,7 @@ void expectLabel(const LabelCase &c) {
 }
 
 TEST(SectorLabel, FormsAndSizesAtRingOne) {
+  // clang-format off
   const LabelCase cases[] = {
       {"span 0.3: arc, 7 points on radius 21", 0.7, 0.3, 16, 10, false, {}, {}, 7, 1.575},
       {"span 0.1: radial outwards",
@@ -170,7 +178,9 @@ TEST(SectorLabel, FormsAndSizesAtRingOne) {
        0.7, 0.02, 16, 10, true, {24.32, 22.66, 19.34, 17.68},
        {0.2432, 0.2266, 0.1934, 0.1768}, 0, 0},
   };
-  for (const LabelCase &c : cases) expectLabel(c);
+  // clang-format on
+  for (const LabelCase &c : cases)
+    expectLabel(c);
 }
 
 TEST(SectorLabel, FormBoundaries) {
@@ -178,6 +188,7 @@ TEST(SectorLabel, FormBoundaries) {
   // ratio exactly 1, span 0.0625 exactly 1/6 and span 1.5 exactly 4.
   // At ratio 4 a quarter of the arc length equals half the thickness, so that case pins the
   // form and the point count; the size rule itself is told apart by MeasureSector above.
+  // clang-format off
   const LabelCase cases[] = {
       {"ratio exactly 1 takes the arc form", 0.0, 0.375, 10, 12, false, {}, {}, 7, 1.5},
       {"ratio exactly 1/6 is radial without the cut",
@@ -191,7 +202,9 @@ TEST(SectorLabel, FormBoundaries) {
       {"zero span, ratio 0: radial on the whole thickness",
        0.5, 0.0, 16, 10, true, {16, 18.5, 23.5, 26}, {0, 0, 0, 0}, 0, 0},
   };
-  for (const LabelCase &c : cases) expectLabel(c);
+  // clang-format on
+  for (const LabelCase &c : cases)
+    expectLabel(c);
 }
 
 TEST(SectorLabel, RootLabelIsTheQuarterTurnAroundTheTop) {

@@ -33,8 +33,10 @@ RandomTree randomTree(std::uint32_t seed, std::size_t count) {
   std::mt19937 rng(seed);
   RandomTree t;
   t.parents.push_back(-1);
-  for (std::size_t i = 1; i < count; ++i) t.parents.push_back(static_cast<int>(rng() % i));
-  for (std::size_t i = 0; i < count; ++i) t.leafSizes.push_back(10.0 * (rng() / 4294967296.0));
+  for (std::size_t i = 1; i < count; ++i)
+    t.parents.push_back(static_cast<int>(rng() % i));
+  for (std::size_t i = 0; i < count; ++i)
+    t.leafSizes.push_back(10.0 * (rng() / 4294967296.0));
   return t;
 }
 
@@ -55,7 +57,8 @@ protected:
 
     auto *leafSize = new kel::DoubleProperty(&graph, "size");
     graph.attachProperty("size", leafSize);
-    for (std::size_t i = 0; i < nodes.size(); ++i) leafSize->setNodeValue(nodes[i], tree.leafSizes[i]);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      leafSize->setNodeValue(nodes[i], tree.leafSizes[i]);
     kel::DataSet dataSet;
     dataSet.set("Leaf size", leafSize);
     dataSet.set("Real surface", realSurface);
@@ -72,9 +75,11 @@ protected:
   void expectFromTree(bool realSurface) {
     weight.assign(nodes.size(), 0);
     std::function<double(std::size_t)> weigh = [&](std::size_t i) {
-      if (children[i].empty()) return weight[i] = std::max(tree.leafSizes[i], 0.00001);
+      if (children[i].empty())
+        return weight[i] = std::max(tree.leafSizes[i], 0.00001);
       double sum = 0;
-      for (std::size_t c : children[i]) sum += weigh(c);
+      for (std::size_t c : children[i])
+        sum += weigh(c);
       return weight[i] = sum;
     };
     weigh(0);
@@ -83,9 +88,9 @@ protected:
     std::function<void(std::size_t)> place = [&](std::size_t i) {
       const Expected &e = expected[i];
       const double inner = e.outer + 1;
-      const double outer =
-          realSurface ? std::sqrt((e.outer * e.outer - e.inner * e.inner) + inner * inner)
-                      : inner + 10;
+      const double outer = realSurface
+                               ? std::sqrt((e.outer * e.outer - e.inner * e.inner) + inner * inner)
+                               : inner + 10;
       double start = e.start;
       for (std::size_t c : children[i]) {
         const double span = e.span * (weight[c] / weight[i]);
@@ -110,7 +115,8 @@ protected:
 
 TEST_P(RandomTreeLayout, ChildrenTileTheirParentsRange) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (children[i].empty()) continue;
+    if (children[i].empty())
+      continue;
     const std::vector<kel::Coord> parent = polygons->nodeValue(nodes[i]);
     double boundary = angleOf(parent.front());
     for (std::size_t c : children[i]) {
@@ -161,14 +167,14 @@ TEST_P(RandomTreeLayout, LabelsHaveOneSizePerPointAndStayInTheirSector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomTreeLayout,
-                         ::testing::Combine(::testing::Values(1u, 7u, 2024u),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(1u, 7u, 2024u), ::testing::Bool()));
 
 // Records the order in which a property's node values are written.
 class WriteRecorder : public kel::Observable {
 public:
   void treatEvent(const kel::Event &event) override {
-    if (event.type == kel::EventType::AfterSetNodeValue) written.push_back(event.id);
+    if (event.type == kel::EventType::AfterSetNodeValue)
+      written.push_back(event.id);
   }
   std::vector<unsigned int> written;
 };
@@ -188,7 +194,8 @@ TEST(SunBurstLayout, WritesEachNodeBeforeItsChildrenInChildOrder) {
   std::function<void(kel::node)> visit = [&](kel::node n) {
     preOrder.push_back(n.id);
     std::unique_ptr<kel::Iterator<kel::node>> it(graph.children(n));
-    while (it->hasNext()) visit(it->next());
+    while (it->hasNext())
+      visit(it->next());
   };
   visit(nodes[0]);
   EXPECT_EQ(recorder.written, preOrder);
@@ -198,7 +205,8 @@ TEST(SunBurstLayout, DeepChainNeedsNoCallFramePerLevel) {
   const std::size_t depth = 200000;
   kel::Graph graph;
   std::vector<int> parents(depth);
-  for (std::size_t i = 0; i < depth; ++i) parents[i] = static_cast<int>(i) - 1;
+  for (std::size_t i = 0; i < depth; ++i)
+    parents[i] = static_cast<int>(i) - 1;
   const std::vector<kel::node> nodes = buildTree(graph, parents);
 
   const kel::AlgorithmContext context(&graph);
@@ -211,7 +219,8 @@ TEST(SunBurstLayout, DeepChainNeedsNoCallFramePerLevel) {
   kel::DataSet dataSet;
   dataSet.set("Real surface", false);
   ASSERT_TRUE(runSunBurst(graph, &dataSet));
-  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
+  auto *polygons =
+      dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
   ASSERT_NE(polygons, nullptr);
   const std::vector<kel::Coord> deepest = polygons->nodeValue(nodes.back());
   ASSERT_EQ(deepest.size(), 108u);

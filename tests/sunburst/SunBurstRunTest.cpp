@@ -52,7 +52,7 @@ Range rangeOf(const std::vector<kel::Coord> &outline) {
 
 TEST(SunBurstRun, RefusesGraphsThatAreNotTrees) {
   kel::Graph graph;
-  const std::vector<kel::node> n = buildTree(graph, {-1, 0, -1});  // two roots
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, -1}); // two roots
   kel::LayoutProperty *layout = new kel::LayoutProperty(&graph, "viewLayout");
   graph.attachProperty("viewLayout", layout);
   layout->setNodeValue(n[1], kel::Coord(1, 2, 3));
@@ -92,8 +92,7 @@ TEST(SunBurstRun, OneNodeTree) {
   EXPECT_EQ(shape->nodeValue(root), 50);
 
   auto *paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewLabelPaths"));
-  auto *sizes =
-      dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty("viewLabelPathsSize"));
+  auto *sizes = dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty("viewLabelPathsSize"));
   ASSERT_TRUE(paths && sizes);
   EXPECT_EQ(paths->nodeValue(root).size(), 21u);
   EXPECT_EQ(sizes->nodeValue(root), std::vector<double>(21, 5.0));
@@ -129,7 +128,8 @@ TEST(SunBurstRun, UpdateSizeAddsChildrenInIterationOrder) {
     const kel::AlgorithmContext context(&graph);
     SunBurst sunburst(&context);
     kel::NodeStaticProperty<double> weights(&graph, 123.0);
-    for (std::size_t i = 0; i < 3; ++i) weights[n[i + 1]] = c.leaves[i];
+    for (std::size_t i = 0; i < 3; ++i)
+      weights[n[i + 1]] = c.leaves[i];
     sunburst.updateSize(n[0], weights);
     EXPECT_EQ(weights[n[0]], c.sum);
   }
@@ -266,8 +266,10 @@ TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
   root.attachProperty("viewPolygonCoords", parentPolygons);
 
   kel::Graph *sub = root.addSubGraph("sub");
-  for (kel::node v : n) sub->addNode(v);
-  for (kel::edge e : root.edgeArray()) sub->addEdge(e);
+  for (kel::node v : n)
+    sub->addNode(v);
+  for (kel::edge e : root.edgeArray())
+    sub->addEdge(e);
 
   ASSERT_TRUE(runSunBurst(*sub));
   for (const char *name : {"viewPolygonCoords", "viewLayout", "viewShape", "viewSize"})
@@ -299,7 +301,8 @@ TEST(SunBurstRun, EdgesLoseTheirBends) {
     layout->setEdgeValue(e, {kel::Coord(1, 2, 0), kel::Coord(3, 4, 0)});
   ASSERT_TRUE(runSunBurst(graph));
   EXPECT_EQ(graph.findProperty("viewLayout"), layout);
-  for (kel::edge e : graph.edgeArray()) EXPECT_TRUE(layout->edgeValue(e).empty());
+  for (kel::edge e : graph.edgeArray())
+    EXPECT_TRUE(layout->edgeValue(e).empty());
   // Node positions are the centres of the outlines' boxes, not the old values.
   EXPECT_NEAR(layout->nodeValue(n[0]).y(), -0.0132, 0.0002);
 }
@@ -325,7 +328,8 @@ TEST(SunBurstRun, LabelNameHeldByAnotherTypeInAnAncestorIsRefused) {
   const std::vector<kel::node> n = buildTree(root, {-1, 0});
   root.attachProperty("viewLabelPathsSize", new kel::DoubleProperty(&root, "viewLabelPathsSize"));
   kel::Graph *sub = root.addSubGraph();
-  for (kel::node v : n) sub->addNode(v);
+  for (kel::node v : n)
+    sub->addNode(v);
   sub->addEdge(root.edgeArray().front());
   ErrorCapture errors;
   EXPECT_FALSE(runSunBurst(*sub));

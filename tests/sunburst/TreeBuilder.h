@@ -24,15 +24,22 @@ inline std::vector<kel::node> buildTree(kel::Graph &g, const std::vector<int> &p
   nodes.reserve(parents.size());
   for (std::size_t i = 0; i < parents.size(); ++i) {
     nodes.push_back(g.addNode());
-    if (parents[i] >= 0) g.addEdge(nodes[static_cast<std::size_t>(parents[i])], nodes.back());
+    if (parents[i] >= 0)
+      g.addEdge(nodes[static_cast<std::size_t>(parents[i])], nodes.back());
   }
   return nodes;
 }
 
-inline double radiusOf(const kel::Coord &p) { return std::hypot(double(p.x()), double(p.y())); }
-inline double angleOf(const kel::Coord &p) { return std::atan2(double(p.y()), double(p.x())); }
+inline double radiusOf(const kel::Coord &p) {
+  return std::hypot(double(p.x()), double(p.y()));
+}
+inline double angleOf(const kel::Coord &p) {
+  return std::atan2(double(p.y()), double(p.x()));
+}
 // Difference of two angles brought into (-pi, pi].
-inline double angleGap(double a, double b) { return std::remainder(a - b, TWO_PI); }
+inline double angleGap(double a, double b) {
+  return std::remainder(a - b, TWO_PI);
+}
 
 // Runs SunBurst on g with the data set (may be null).
 inline bool runSunBurst(kel::Graph &g, kel::DataSet *dataSet = nullptr) {

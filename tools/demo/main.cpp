@@ -31,22 +31,27 @@ struct TreeEntry {
 };
 
 const TreeEntry DEFAULT_TREE[] = {
-    {"project", -1, 0}, {"src", 0, 0},    {"core", 1, 40},  {"ui", 1, 25},
-    {"util", 1, 10},    {"docs", 0, 0},   {"guide", 5, 8},  {"api", 5, 12},
-    {"tests", 0, 20},   {"README", 0, 2},
+    {"project", -1, 0}, {"src", 0, 0},   {"core", 1, 40}, {"ui", 1, 25},    {"util", 1, 10},
+    {"docs", 0, 0},     {"guide", 5, 8}, {"api", 5, 12},  {"tests", 0, 20}, {"README", 0, 2},
 };
 
-double degrees(double radians) { return radians * 180.0 / PI; }
+double degrees(double radians) {
+  return radians * 180.0 / PI;
+}
 // Angle and radius of a stored point, read in double.
-double angleOf(const kel::Coord &p) { return std::atan2(double(p.y()), double(p.x())); }
-double radiusOf(const kel::Coord &p) { return std::hypot(double(p.x()), double(p.y())); }
+double angleOf(const kel::Coord &p) {
+  return std::atan2(double(p.y()), double(p.x()));
+}
+double radiusOf(const kel::Coord &p) {
+  return std::hypot(double(p.x()), double(p.y()));
+}
 
 // Prints n and, indented, its subtree in child order.
 void printSubtree(const kel::Graph &graph, kel::node n, unsigned int depth,
                   const kel::StringProperty &names, const kel::CoordVectorProperty &polygons) {
   const std::vector<kel::Coord> &outline = polygons.nodeValue(n);
   const std::string indent(2 * depth, ' ');
-  const int nameWidth = depth < 6 ? 14 - 2 * static_cast<int>(depth) : 2;  // keeps columns aligned
+  const int nameWidth = depth < 6 ? 14 - 2 * static_cast<int>(depth) : 2; // keeps columns aligned
   if (outline.empty()) {
     std::printf("%s%-*s no outline\n", indent.c_str(), nameWidth, names.nodeValue(n).c_str());
   } else {
@@ -55,15 +60,17 @@ void printSubtree(const kel::Graph &graph, kel::node n, unsigned int depth,
     const kel::Coord &outerFirst = outline[outline.size() / 2];
     double start = degrees(angleOf(first));
     double span = std::fmod(degrees(angleOf(outerFirst)) - start + 720.0, 360.0);
-    if (span < 1e-6 && outline.size() > 8) span = 360.0;  // a full turn meets itself
-    if (start < 0) start += 360.0;
+    if (span < 1e-6 && outline.size() > 8)
+      span = 360.0; // a full turn meets itself
+    if (start < 0)
+      start += 360.0;
     std::printf("%s%-*s angles %7.2f .. %7.2f deg  radii %7.3f .. %7.3f  %3zu points\n",
                 indent.c_str(), nameWidth, names.nodeValue(n).c_str(), start, start + span,
-                radiusOf(first), radiusOf(outerFirst),
-                outline.size());
+                radiusOf(first), radiusOf(outerFirst), outline.size());
   }
   std::unique_ptr<kel::Iterator<kel::node>> children(graph.children(n));
-  while (children->hasNext()) printSubtree(graph, children->next(), depth + 1, names, polygons);
+  while (children->hasNext())
+    printSubtree(graph, children->next(), depth + 1, names, polygons);
 }
 
 } // namespace
@@ -84,7 +91,8 @@ int main(int argc, char **argv) {
   std::vector<kel::node> nodes;
   for (const TreeEntry &entry : DEFAULT_TREE) {
     const kel::node n = graph.addNode();
-    if (entry.parent >= 0) graph.addEdge(nodes[static_cast<std::size_t>(entry.parent)], n);
+    if (entry.parent >= 0)
+      graph.addEdge(nodes[static_cast<std::size_t>(entry.parent)], n);
     names->setNodeValue(n, entry.name);
     sizes->setNodeValue(n, entry.size);
     nodes.push_back(n);
@@ -107,7 +115,8 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
+  auto *polygons =
+      dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
   if (polygons == nullptr) {
     std::cerr << "demo: SunBurst wrote no outlines" << std::endl;
     return 1;
