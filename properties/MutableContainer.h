@@ -58,8 +58,7 @@ namespace kel {
 enum StorageState : std::uint32_t { VectorState = 0, HashState = 1 };
 
 // A DataMem holding one value of a known type.
-template <class TYPE>
-struct TypedValueContainer : public DataMem {
+template <class TYPE> struct TypedValueContainer : public DataMem {
   TYPE value;
   // Holds a value-initialised TYPE.
   TypedValueContainer() : value() {}
@@ -76,13 +75,11 @@ public:
   virtual unsigned int nextValue(DataMem &holder) = 0;
 };
 
-template <class TYPE>
-struct MutableContainerTestAccess;
+template <class TYPE> struct MutableContainerTestAccess;
 
 // Element index -> value store with a shared default; see the banner for states and rules.
 // Not copyable: owners copy values element by element.
-template <class TYPE>
-class MutableContainer {
+template <class TYPE> class MutableContainer {
   using Stored = StoredType<TYPE>;
   using Value = typename Stored::Value;
   using ValueQueue = std::deque<Value>;
@@ -160,8 +157,7 @@ private:
 
 // Iterates over a VectorState queue in ascending index order, keeping the slots whose value
 // equals (or differs from) its own copy of the wanted value.
-template <class TYPE>
-class IteratorVect : public IteratorValue {
+template <class TYPE> class IteratorVect : public IteratorValue {
   using Value = typename StoredType<TYPE>::Value;
   using ValueQueue = std::deque<Value>;
 
@@ -186,8 +182,7 @@ private:
 
 // Iterates over a HashState table in the table's own order, keeping the entries whose value
 // equals (or differs from) its own copy of the wanted value.
-template <class TYPE>
-class IteratorHash : public IteratorValue {
+template <class TYPE> class IteratorHash : public IteratorValue {
   using Value = typename StoredType<TYPE>::Value;
   using ValueTable = std::unordered_map<unsigned int, Value>;
 

@@ -9,8 +9,7 @@
 namespace kel {
 
 // Values held in place: a slot is the value itself. Copies are cheap and never shared.
-template <class TYPE>
-struct StoredType {
+template <class TYPE> struct StoredType {
   // What a storage slot holds.
   using Value = TYPE;
   // What reads hand out; it refers into the store, so it lives until that slot changes.
@@ -31,8 +30,7 @@ struct StoredType {
 };
 
 // Values held by pointer: a slot owns one heap copy, or shares the store's default copy.
-template <class TYPE>
-struct StoredByPointer {
+template <class TYPE> struct StoredByPointer {
   using Value = TYPE *;
   using ReturnedValue = const TYPE &;
   using ReturnedConstValue = const TYPE &;
@@ -54,7 +52,6 @@ template <class T, class A>
 struct StoredType<std::vector<T, A>> : StoredByPointer<std::vector<T, A>> {};
 
 // Strings are held by pointer.
-template <>
-struct StoredType<std::string> : StoredByPointer<std::string> {};
+template <> struct StoredType<std::string> : StoredByPointer<std::string> {};
 
 } // namespace kel

@@ -13,8 +13,7 @@ namespace kel {
 namespace detail {
 
 // Holds a freshly made slot value and releases it unless ownership was handed on.
-template <class TYPE>
-class OwnedSlot {
+template <class TYPE> class OwnedSlot {
   using Stored = StoredType<TYPE>;
   using Value = typename Stored::Value;
 
@@ -40,8 +39,7 @@ private:
 
 // Copies `value` into a TypedValueContainer<TYPE> holder; reports and copies nothing when the
 // holder is of another type.
-template <class TYPE>
-void fillValueHolder(DataMem &holder, const TYPE &value) {
+template <class TYPE> void fillValueHolder(DataMem &holder, const TYPE &value) {
   if (auto *typed = dynamic_cast<TypedValueContainer<TYPE> *>(&holder))
     typed->value = value;
   else
@@ -58,8 +56,7 @@ template <class TYPE>
 MutableContainer<TYPE>::MutableContainer()
     : vectorSlots_(std::make_unique<ValueQueue>()), defaultCopy_(Stored::clone(TYPE())) {}
 
-template <class TYPE>
-MutableContainer<TYPE>::~MutableContainer() {
+template <class TYPE> MutableContainer<TYPE>::~MutableContainer() {
   switch (state_) {
   case VectorState:
   case HashState:
@@ -71,21 +68,18 @@ MutableContainer<TYPE>::~MutableContainer() {
   Stored::destroy(defaultCopy_);
 }
 
-template <class TYPE>
-void MutableContainer<TYPE>::reportBadState(const char *signature) {
+template <class TYPE> void MutableContainer<TYPE>::reportBadState(const char *signature) {
   error() << signature << "unexpected state value (serious bug)" << std::endl;
 }
 
-template <class TYPE>
-bool MutableContainer<TYPE>::refersToDefault(const Value &slot) const {
+template <class TYPE> bool MutableContainer<TYPE>::refersToDefault(const Value &slot) const {
   if constexpr (Stored::isPointer)
     return slot == defaultCopy_;
   else
     return Stored::equal(slot, Stored::get(defaultCopy_));
 }
 
-template <class TYPE>
-void MutableContainer<TYPE>::releaseStoredValues() {
+template <class TYPE> void MutableContainer<TYPE>::releaseStoredValues() {
   if constexpr (Stored::isPointer) {
     if (vectorSlots_)
       for (Value slot : *vectorSlots_)
@@ -268,8 +262,7 @@ void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsig
   reportBadState(__PRETTY_FUNCTION__);
 }
 
-template <class TYPE>
-void MutableContainer<TYPE>::vectset(unsigned int i, Value owned) {
+template <class TYPE> void MutableContainer<TYPE>::vectset(unsigned int i, Value owned) {
   assert(state_ == VectorState && vectorSlots_ && "vectset needs the queue");
   if (lowIndex_ == NO_INDEX) {
     vectorSlots_->push_back(owned);
@@ -296,8 +289,7 @@ void MutableContainer<TYPE>::vectset(unsigned int i, Value owned) {
   slot = std::move(owned);
 }
 
-template <class TYPE>
-void MutableContainer<TYPE>::vecttohash() {
+template <class TYPE> void MutableContainer<TYPE>::vecttohash() {
   // The table is filled first and the queue dropped last: if filling fails, the queue is intact.
   auto table = std::make_unique<ValueTable>();
   table->reserve(insertedCount_);
@@ -322,8 +314,7 @@ void MutableContainer<TYPE>::vecttohash() {
   state_ = HashState;
 }
 
-template <class TYPE>
-void MutableContainer<TYPE>::hashtovect() {
+template <class TYPE> void MutableContainer<TYPE>::hashtovect() {
   unsigned int low = NO_INDEX;
   unsigned int high = 0;
   for (const auto &entry : *hashSlots_) {
@@ -375,40 +366,34 @@ IteratorValue *MutableContainer<TYPE>::findAllValues(typename Stored::ReturnedCo
 template <class TYPE>
 IteratorVect<TYPE>::IteratorVect(const TYPE &value, bool equal, const ValueQueue &slots,
                                  unsigned int startIndex)
-    : wanted(value), wantEqual(equal), position(startIndex), queue(&slots),
-      cursor(slots.begin()) {
+    : wanted(value), wantEqual(equal), position(startIndex), queue(&slots), cursor(slots.begin()) {
   skipUnmatched();
 }
 
-template <class TYPE>
-void IteratorVect<TYPE>::skipUnmatched() {
+template <class TYPE> void IteratorVect<TYPE>::skipUnmatched() {
   while (cursor != queue->end() && StoredType<TYPE>::equal(*cursor, wanted) != wantEqual) {
     ++cursor;
     ++position;
   }
 }
 
-template <class TYPE>
-void IteratorVect<TYPE>::advance() {
+template <class TYPE> void IteratorVect<TYPE>::advance() {
   ++cursor;
   ++position;
   skipUnmatched();
 }
 
-template <class TYPE>
-bool IteratorVect<TYPE>::hasNext() {
+template <class TYPE> bool IteratorVect<TYPE>::hasNext() {
   return position != MutableContainer<TYPE>::NO_INDEX && cursor != queue->end();
 }
 
-template <class TYPE>
-unsigned int IteratorVect<TYPE>::next() {
+template <class TYPE> unsigned int IteratorVect<TYPE>::next() {
   const unsigned int index = position;
   advance();
   return index;
 }
 
-template <class TYPE>
-unsigned int IteratorVect<TYPE>::nextValue(DataMem &holder) {
+template <class TYPE> unsigned int IteratorVect<TYPE>::nextValue(DataMem &holder) {
   detail::fillValueHolder(holder, StoredType<TYPE>::get(*cursor));
   return next();
 }
@@ -421,27 +406,23 @@ IteratorHash<TYPE>::IteratorHash(const TYPE &value, bool equal, const ValueTable
   skipUnmatched();
 }
 
-template <class TYPE>
-void IteratorHash<TYPE>::skipUnmatched() {
+template <class TYPE> void IteratorHash<TYPE>::skipUnmatched() {
   while (cursor != table->end() && StoredType<TYPE>::equal(cursor->second, wanted) != wantEqual)
     ++cursor;
 }
 
-template <class TYPE>
-bool IteratorHash<TYPE>::hasNext() {
+template <class TYPE> bool IteratorHash<TYPE>::hasNext() {
   return cursor != table->end();
 }
 
-template <class TYPE>
-unsigned int IteratorHash<TYPE>::next() {
+template <class TYPE> unsigned int IteratorHash<TYPE>::next() {
   const unsigned int key = cursor->first;
   ++cursor;
   skipUnmatched();
   return key;
 }
 
-template <class TYPE>
-unsigned int IteratorHash<TYPE>::nextValue(DataMem &holder) {
+template <class TYPE> unsigned int IteratorHash<TYPE>::nextValue(DataMem &holder) {
   detail::fillValueHolder(holder, StoredType<TYPE>::get(cursor->second));
   return next();
 }

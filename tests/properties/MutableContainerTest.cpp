@@ -17,8 +17,7 @@ using kel::StorageState;
 using kel::VectorState;
 constexpr unsigned NONE = 0xFFFFFFFFu;
 
-template <class T>
-class MutableContainerTyped : public ::testing::Test {
+template <class T> class MutableContainerTyped : public ::testing::Test {
 protected:
   using Store = kel::MutableContainer<T>;
   static T v(int k) { return Sample<T>::make(k); }
@@ -101,8 +100,8 @@ TYPED_TEST(MutableContainerTyped, DensityCheckSwitchesAtItsThresholds) {
   struct Case {
     const char *name;
     Setup setup;
-    unsigned count;    // values held before the triggering store
-    unsigned index;    // where the triggering store goes
+    unsigned count; // values held before the triggering store
+    unsigned index; // where the triggering store goes
     StorageState expected;
   };
   const Case cases[] = {
@@ -375,8 +374,7 @@ TYPED_TEST(MutableContainerTyped, ReplaceDefaultByAStoredValueThenForcedRemoval)
 }
 
 // The same fixture over the types held by pointer, for what only they promise.
-template <class T>
-class MutableContainerByPointer : public MutableContainerTyped<T> {};
+template <class T> class MutableContainerByPointer : public MutableContainerTyped<T> {};
 using PointerTypes = ::testing::Types<DoubleVec, CoordVec>;
 TYPED_TEST_SUITE(MutableContainerByPointer, PointerTypes);
 
@@ -417,13 +415,12 @@ TYPED_TEST(MutableContainerTyped, StateGuardReportsAndFallsBack) {
   const TypeParam def = this->def, v1 = this->v(1), v7 = this->v(7);
   struct Case {
     const char *operation;
-    std::function<void(Store &)> call; // runs on a store whose state is corrupt
+    std::function<void(Store &)> call;  // runs on a store whose state is corrupt
     std::function<void(Store &)> after; // checks, with the state mended again
   };
   const Case cases[] = {
-      {"get", [&](Store &s) { EXPECT_EQ(s.get(3), def); }, [&](Store &s) {
-         EXPECT_EQ(s.get(3), v1);
-       }},
+      {"get", [&](Store &s) { EXPECT_EQ(s.get(3), def); },
+       [&](Store &s) { EXPECT_EQ(s.get(3), v1); }},
       {"get",
        [&](Store &s) {
          bool notDefault = true;

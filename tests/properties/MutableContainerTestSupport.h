@@ -15,8 +15,7 @@
 namespace kel {
 
 // Test-only: reaches the private state of a store to simulate memory corruption.
-template <class TYPE>
-struct MutableContainerTestAccess {
+template <class TYPE> struct MutableContainerTestAccess {
   static void setState(MutableContainer<TYPE> &c, std::uint32_t raw) {
     c.state_ = static_cast<StorageState>(raw);
   }
@@ -33,32 +32,25 @@ using CoordVec = std::vector<Coord>;
 
 // Sample values: make(k) for k >= 0 are pairwise different and all differ from TYPE(), the
 // default of a new store.
-template <class TYPE>
-struct Sample;
+template <class TYPE> struct Sample;
 
-template <>
-struct Sample<DoubleVec> {
+template <> struct Sample<DoubleVec> {
   static DoubleVec make(int k) { return {double(k), k + 0.5}; }
   static DoubleVec nan() { return {1.0, std::numeric_limits<double>::quiet_NaN()}; }
 };
-template <>
-struct Sample<CoordVec> {
+template <> struct Sample<CoordVec> {
   static CoordVec make(int k) { return {Coord(float(k), 1.f, 2.f), Coord(0.f, float(k), 0.f)}; }
 };
-template <>
-struct Sample<double> {
+template <> struct Sample<double> {
   static double make(int k) { return k + 1.25; }
 };
-template <>
-struct Sample<int> {
+template <> struct Sample<int> {
   static int make(int k) { return k + 1; }
 };
-template <>
-struct Sample<Coord> {
+template <> struct Sample<Coord> {
   static Coord make(int k) { return Coord(float(k + 1), -1.f, 0.5f); }
 };
-template <>
-struct Sample<Size> {
+template <> struct Sample<Size> {
   static Size make(int k) { return Size(float(k + 1), 2.f, 3.f); }
 };
 
