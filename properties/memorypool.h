@@ -58,7 +58,10 @@ public:
   static void operator delete(void *p, std::size_t size) noexcept;
 
   // The one manager of C, a template static data member: every module that names it shares
-  // one instance, and only its first initialisation takes effect.
+  // one instance, and only its first initialisation takes effect. Implicit instantiations are
+  // initialised in no fixed order; a unit that must create several managers in a fixed order
+  // instantiates them explicitly, in that order:
+  //   template MemoryPool<X>::MemoryChunkManager MemoryPool<X>::_memoryChunkManager;
   static MemoryChunkManager _memoryChunkManager;
 
 protected:
@@ -69,8 +72,7 @@ protected:
 template <class C>
 typename MemoryPool<C>::MemoryChunkManager MemoryPool<C>::_memoryChunkManager;
 
-// Names the pool manager of C in the calling unit so that it is instantiated there; a unit
-// that must create several managers in a fixed order names them in that order.
+// The pool manager of C (read-only views for checks and tests).
 template <class C>
 typename MemoryPool<C>::MemoryChunkManager &touchMemoryPool() {
   return MemoryPool<C>::_memoryChunkManager;
