@@ -18,7 +18,9 @@ PropertyInterface *DoubleProperty::clonePrototype(Graph *graph, const std::strin
   return new DoubleProperty(graph, name);
 }
 
-const std::string &DoubleProperty::getTypename() const { return DoubleType::typeName(); }
+const std::string &DoubleProperty::getTypename() const {
+  return DoubleType::typeName();
+}
 
 IntegerProperty::IntegerProperty(Graph *graph, const std::string &name)
     : AbstractProperty<IntegerType, IntegerType>(graph, name) {}
@@ -27,7 +29,9 @@ PropertyInterface *IntegerProperty::clonePrototype(Graph *graph, const std::stri
   return new IntegerProperty(graph, name);
 }
 
-const std::string &IntegerProperty::getTypename() const { return IntegerType::typeName(); }
+const std::string &IntegerProperty::getTypename() const {
+  return IntegerType::typeName();
+}
 
 BooleanProperty::BooleanProperty(Graph *graph, const std::string &name)
     : AbstractProperty<BooleanType, BooleanType>(graph, name) {}
@@ -36,7 +40,9 @@ PropertyInterface *BooleanProperty::clonePrototype(Graph *graph, const std::stri
   return new BooleanProperty(graph, name);
 }
 
-const std::string &BooleanProperty::getTypename() const { return BooleanType::typeName(); }
+const std::string &BooleanProperty::getTypename() const {
+  return BooleanType::typeName();
+}
 
 LayoutProperty::LayoutProperty(Graph *graph, const std::string &name)
     : AbstractProperty<PointType, LineType>(graph, name) {}
@@ -57,7 +63,9 @@ PropertyInterface *SizeProperty::clonePrototype(Graph *graph, const std::string 
   return new SizeProperty(graph, name);
 }
 
-const std::string &SizeProperty::getTypename() const { return SizeType::typeName(); }
+const std::string &SizeProperty::getTypename() const {
+  return SizeType::typeName();
+}
 
 StringProperty::StringProperty(Graph *graph, const std::string &name)
     : AbstractProperty<StringType, StringType>(graph, name) {}
@@ -66,6 +74,8 @@ PropertyInterface *StringProperty::clonePrototype(Graph *graph, const std::strin
   return new StringProperty(graph, name);
 }
 
-const std::string &StringProperty::getTypename() const { return StringType::typeName(); }
+const std::string &StringProperty::getTypename() const {
+  return StringType::typeName();
+}
 
 } // namespace kel

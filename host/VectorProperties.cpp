@@ -9,24 +9,26 @@ template class AbstractProperty<LineType, LineType, VectorPropertyInterface>;
 
 namespace {
 
-template <class Property>
-decltype(auto) elementValue(const Property &p, node n) { return p.nodeValue(n); }
-template <class Property>
-decltype(auto) elementValue(const Property &p, edge e) { return p.edgeValue(e); }
+template <class Property> decltype(auto) elementValue(const Property &p, node n) {
+  return p.nodeValue(n);
+}
+template <class Property> decltype(auto) elementValue(const Property &p, edge e) {
+  return p.edgeValue(e);
+}
 
-template <class Property, class Value>
-void setElementValue(Property &p, node n, const Value &v) { p.setNodeValue(n, v); }
-template <class Property, class Value>
-void setElementValue(Property &p, edge e, const Value &v) { p.setEdgeValue(e, v); }
+template <class Property, class Value> void setElementValue(Property &p, node n, const Value &v) {
+  p.setNodeValue(n, v);
+}
+template <class Property, class Value> void setElementValue(Property &p, edge e, const Value &v) {
+  p.setEdgeValue(e, v);
+}
 
-template <class Property, class ELT>
-unsigned int vectorSize(const Property &p, ELT e) {
+template <class Property, class ELT> unsigned int vectorSize(const Property &p, ELT e) {
   return static_cast<unsigned int>(elementValue(p, e).size());
 }
 
 // Resizes through the virtual setter, so observers and overriding classes see the write.
-template <class Property, class ELT>
-void resizeValue(Property &p, ELT e, unsigned int size) {
+template <class Property, class ELT> void resizeValue(Property &p, ELT e, unsigned int size) {
   auto value = elementValue(p, e);
   value.resize(size);
   setElementValue(p, e, value);
@@ -52,8 +54,12 @@ const std::string &DoubleVectorProperty::getTypename() const {
   return DoubleVectorType::typeName();
 }
 
-unsigned int DoubleVectorProperty::getNodeVectorSize(node n) const { return vectorSize(*this, n); }
-unsigned int DoubleVectorProperty::getEdgeVectorSize(edge e) const { return vectorSize(*this, e); }
+unsigned int DoubleVectorProperty::getNodeVectorSize(node n) const {
+  return vectorSize(*this, n);
+}
+unsigned int DoubleVectorProperty::getEdgeVectorSize(edge e) const {
+  return vectorSize(*this, e);
+}
 void DoubleVectorProperty::resizeNodeValue(node n, unsigned int size) {
   resizeValue(*this, n, size);
 }
@@ -72,10 +78,16 @@ PropertyInterface *CoordVectorProperty::clonePrototype(Graph *graph,
   return new CoordVectorProperty(graph, name);
 }
 
-const std::string &CoordVectorProperty::getTypename() const { return LineType::typeName(); }
+const std::string &CoordVectorProperty::getTypename() const {
+  return LineType::typeName();
+}
 
-unsigned int CoordVectorProperty::getNodeVectorSize(node n) const { return vectorSize(*this, n); }
-unsigned int CoordVectorProperty::getEdgeVectorSize(edge e) const { return vectorSize(*this, e); }
+unsigned int CoordVectorProperty::getNodeVectorSize(node n) const {
+  return vectorSize(*this, n);
+}
+unsigned int CoordVectorProperty::getEdgeVectorSize(edge e) const {
+  return vectorSize(*this, e);
+}
 void CoordVectorProperty::resizeNodeValue(node n, unsigned int size) {
   resizeValue(*this, n, size);
 }

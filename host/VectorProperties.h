@@ -13,8 +13,7 @@ using DoubleVectorPropertyBase =
     AbstractProperty<DoubleVectorType, DoubleVectorType, VectorPropertyInterface>;
 using CoordVectorPropertyBase = AbstractProperty<LineType, LineType, VectorPropertyInterface>;
 
-extern template class AbstractProperty<DoubleVectorType, DoubleVectorType,
-                                       VectorPropertyInterface>;
+extern template class AbstractProperty<DoubleVectorType, DoubleVectorType, VectorPropertyInterface>;
 extern template class AbstractProperty<LineType, LineType, VectorPropertyInterface>;
 
 // A std::vector<double> per node and per edge ("vector<double>").

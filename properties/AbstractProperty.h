@@ -21,8 +21,7 @@ namespace kel {
 
 // Orders two plain values: -1 when a < b, 0 when a == b, 1 otherwise (also for unordered pairs
 // such as NaN).
-template <class T>
-int compareValues(const T &a, const T &b);
+template <class T> int compareValues(const T &a, const T &b);
 // Orders two vectors lexicographically by their elements' < ; -1 when a is less, 0 when both
 // have the same length and pairwise equal elements, 1 otherwise.
 template <class T, class A>
@@ -173,86 +172,48 @@ protected:
 
 private:
   // Node and edge halves are written once as templates over the element kind ELT.
-  template <class ELT>
-  static constexpr bool isNode = std::is_same_v<ELT, node>;
-  template <class ELT>
-  using ValueOf = std::conditional_t<isNode<ELT>, NodeValue, EdgeValue>;
-  template <class ELT>
-  using DescriptorOf = std::conditional_t<isNode<ELT>, Tnode, Tedge>;
-  template <class ELT>
-  using ConstRefOf = const ValueOf<ELT> &;
+  template <class ELT> static constexpr bool isNode = std::is_same_v<ELT, node>;
+  template <class ELT> using ValueOf = std::conditional_t<isNode<ELT>, NodeValue, EdgeValue>;
+  template <class ELT> using DescriptorOf = std::conditional_t<isNode<ELT>, Tnode, Tedge>;
+  template <class ELT> using ConstRefOf = const ValueOf<ELT> &;
 
-  template <class ELT>
-  MutableContainer<ValueOf<ELT>> &valuesOf();
-  template <class ELT>
-  const MutableContainer<ValueOf<ELT>> &valuesOf() const;
-  template <class ELT>
-  ValueOf<ELT> &defaultOf();
-  template <class ELT>
-  const ValueOf<ELT> &defaultOf() const;
-  template <class ELT>
-  void notifyBefore(ELT e);
-  template <class ELT>
-  void notifyAfter(ELT e);
-  template <class ELT>
-  void notifyBeforeAll();
-  template <class ELT>
-  void notifyAfterAll();
+  template <class ELT> MutableContainer<ValueOf<ELT>> &valuesOf();
+  template <class ELT> const MutableContainer<ValueOf<ELT>> &valuesOf() const;
+  template <class ELT> ValueOf<ELT> &defaultOf();
+  template <class ELT> const ValueOf<ELT> &defaultOf() const;
+  template <class ELT> void notifyBefore(ELT e);
+  template <class ELT> void notifyAfter(ELT e);
+  template <class ELT> void notifyBeforeAll();
+  template <class ELT> void notifyAfterAll();
 
   // Calls of the virtual typed operations, chosen by element kind.
-  template <class ELT>
-  void callSetValue(ELT e, ConstRefOf<ELT> v);
-  template <class ELT>
-  void callSetAllValue(ConstRefOf<ELT> v);
-  template <class ELT>
-  void callSetDefaultValue(ConstRefOf<ELT> v);
-  template <class ELT>
-  void callSetValueToGraph(ConstRefOf<ELT> v, const Graph *g);
-  template <class ELT>
-  Iterator<ELT> *callGetNonDefaultValuated(const Graph *g) const;
+  template <class ELT> void callSetValue(ELT e, ConstRefOf<ELT> v);
+  template <class ELT> void callSetAllValue(ConstRefOf<ELT> v);
+  template <class ELT> void callSetDefaultValue(ConstRefOf<ELT> v);
+  template <class ELT> void callSetValueToGraph(ConstRefOf<ELT> v, const Graph *g);
+  template <class ELT> Iterator<ELT> *callGetNonDefaultValuated(const Graph *g) const;
 
-  template <class ELT>
-  void setValueImpl(ELT e, ConstRefOf<ELT> v);
-  template <class ELT>
-  void setAllValueImpl(ConstRefOf<ELT> v);
-  template <class ELT>
-  void setDefaultValueImpl(ConstRefOf<ELT> v);
-  template <class ELT>
-  void setValueToGraphImpl(ConstRefOf<ELT> v, const Graph *g);
-  template <class ELT>
-  bool copyImpl(ELT dst, ELT src, PropertyInterface *from, bool ifNotDefault);
-  template <class ELT>
-  void copyStoredValues(AbstractProperty &other);
-  template <class ELT>
-  void copySharedElements(AbstractProperty &other);
-  template <class ELT>
-  Iterator<ELT> *equalToImpl(ConstRefOf<ELT> v, const Graph *g) const;
-  template <class ELT>
-  Iterator<ELT> *newGraphWalk(const Graph *g, ConstRefOf<ELT> v) const;
-  template <class ELT>
-  Iterator<ELT> *nonDefaultImpl(const Graph *g) const;
-  template <class ELT>
-  bool hasNonDefaultImpl(const Graph *g) const;
-  template <class ELT>
-  unsigned int countNonDefaultImpl(const Graph *g) const;
-  template <class ELT>
-  bool setStringImpl(ELT e, const std::string &text);
-  template <class ELT>
-  bool setDefaultStringImpl(const std::string &text);
-  template <class ELT>
-  bool setAllStringImpl(const std::string &text);
-  template <class ELT>
-  bool setStringToGraphImpl(const std::string &text, const Graph *g);
-  template <class ELT>
-  DataMem *nonDefaultDataMemImpl(ELT e) const;
-  template <class ELT>
-  void setDataMemImpl(ELT e, const DataMem *value);
-  template <class ELT>
-  void setAllDataMemImpl(const DataMem *value);
-  template <class ELT>
-  bool readDefaultImpl(std::istream &is);
-  template <class ELT>
-  bool readValueImpl(std::istream &is, ELT e);
+  template <class ELT> void setValueImpl(ELT e, ConstRefOf<ELT> v);
+  template <class ELT> void setAllValueImpl(ConstRefOf<ELT> v);
+  template <class ELT> void setDefaultValueImpl(ConstRefOf<ELT> v);
+  template <class ELT> void setValueToGraphImpl(ConstRefOf<ELT> v, const Graph *g);
+  template <class ELT> bool copyImpl(ELT dst, ELT src, PropertyInterface *from, bool ifNotDefault);
+  template <class ELT> void copyStoredValues(AbstractProperty &other);
+  template <class ELT> void copySharedElements(AbstractProperty &other);
+  template <class ELT> Iterator<ELT> *equalToImpl(ConstRefOf<ELT> v, const Graph *g) const;
+  template <class ELT> Iterator<ELT> *newGraphWalk(const Graph *g, ConstRefOf<ELT> v) const;
+  template <class ELT> Iterator<ELT> *nonDefaultImpl(const Graph *g) const;
+  template <class ELT> bool hasNonDefaultImpl(const Graph *g) const;
+  template <class ELT> unsigned int countNonDefaultImpl(const Graph *g) const;
+  template <class ELT> bool setStringImpl(ELT e, const std::string &text);
+  template <class ELT> bool setDefaultStringImpl(const std::string &text);
+  template <class ELT> bool setAllStringImpl(const std::string &text);
+  template <class ELT> bool setStringToGraphImpl(const std::string &text, const Graph *g);
+  template <class ELT> DataMem *nonDefaultDataMemImpl(ELT e) const;
+  template <class ELT> void setDataMemImpl(ELT e, const DataMem *value);
+  template <class ELT> void setAllDataMemImpl(const DataMem *value);
+  template <class ELT> bool readDefaultImpl(std::istream &is);
+  template <class ELT> bool readValueImpl(std::istream &is, ELT e);
 };
 
 } // namespace kel

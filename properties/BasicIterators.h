@@ -15,18 +15,29 @@
 namespace kel {
 
 // Whether g holds the element; one name for nodes and edges so that templates serve both.
-inline bool graphContains(const Graph *g, node n) { return g->containsNode(n); }
-inline bool graphContains(const Graph *g, edge e) { return g->containsEdge(e); }
+inline bool graphContains(const Graph *g, node n) {
+  return g->containsNode(n);
+}
+inline bool graphContains(const Graph *g, edge e) {
+  return g->containsEdge(e);
+}
 // A new iterator over all nodes (all edges) of g, chosen by the type of the second argument.
-inline Iterator<node> *graphElements(const Graph *g, node) { return g->allNodes(); }
-inline Iterator<edge> *graphElements(const Graph *g, edge) { return g->allEdges(); }
+inline Iterator<node> *graphElements(const Graph *g, node) {
+  return g->allNodes();
+}
+inline Iterator<edge> *graphElements(const Graph *g, edge) {
+  return g->allEdges();
+}
 // The nodes (edges) of g in position order, chosen by the type of the second argument.
-inline const std::vector<node> &graphElementArray(const Graph *g, node) { return g->nodeArray(); }
-inline const std::vector<edge> &graphElementArray(const Graph *g, edge) { return g->edgeArray(); }
+inline const std::vector<node> &graphElementArray(const Graph *g, node) {
+  return g->nodeArray();
+}
+inline const std::vector<edge> &graphElementArray(const Graph *g, edge) {
+  return g->edgeArray();
+}
 
 // Turns an iterator over raw ids into one over handles of type T (node or edge). Owns `source`.
-template <class T>
-class UINTIterator : public Iterator<T> {
+template <class T> class UINTIterator : public Iterator<T> {
 public:
   // Takes ownership of `it`, which may be null only if the iterator is never advanced.
   explicit UINTIterator(Iterator<unsigned int> *it) : source(it) {}
@@ -42,8 +53,7 @@ private:
 
 // The walk shared by the two equal-value iterators: all elements of `graph` (nodes or edges,
 // as ELT says), keeping those whose value in `values` equals `wanted`, read at each step.
-template <class ELT, class V>
-class EqualValueWalk {
+template <class ELT, class V> class EqualValueWalk {
 public:
   // Copies the wanted value; the walk starts with start(). Precondition: g is not null and
   // `values` outlives the walk.
@@ -73,8 +83,7 @@ private:
 // value. Listens to the graph from construction to destruction; memory comes from the calling
 // thread's pool.
 template <class V>
-class SGraphNodeIterator : public FactorNodeIterator,
-                           public MemoryPool<SGraphNodeIterator<V>> {
+class SGraphNodeIterator : public FactorNodeIterator, public MemoryPool<SGraphNodeIterator<V>> {
 public:
   // Precondition: g is not null; `values` outlives the iterator and is not changed meanwhile.
   // If anything fails after listening was enabled, the listening is withdrawn first.
@@ -91,8 +100,7 @@ private:
 
 // The edge twin of SGraphNodeIterator; edge iterators do not listen to the graph.
 template <class V>
-class SGraphEdgeIterator : public FactorEdgeIterator,
-                           public MemoryPool<SGraphEdgeIterator<V>> {
+class SGraphEdgeIterator : public FactorEdgeIterator, public MemoryPool<SGraphEdgeIterator<V>> {
 public:
   // Precondition: g is not null; `values` outlives the iterator and is not changed meanwhile.
   SGraphEdgeIterator(const Graph *g, const MutableContainer<V> &values, const V &value)
@@ -110,8 +118,7 @@ private:
 
 // Keeps, from `source`, only the elements of `filterGraph` (all of them when it is null). Looks
 // one element ahead, so hasNext is a field read. Owns `source`.
-template <class T>
-class GraphEltIterator : public kel::Iterator<T> {
+template <class T> class GraphEltIterator : public kel::Iterator<T> {
 public:
   // Takes ownership of `it` (not null).
   GraphEltIterator(kel::Iterator<T> *it, const kel::Graph *g);

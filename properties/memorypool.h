@@ -14,8 +14,7 @@ namespace kel {
 // Gives C (which derives from MemoryPool<C>) a class-specific operator new and delete backed by
 // one MemoryChunkManager per C. Thread t touches only list t, so no lock is needed; thread
 // numbers (ThreadManager::getThreadNumber) must be below ThreadManager::MAX_THREADS.
-template <class C>
-class MemoryPool {
+template <class C> class MemoryPool {
 public:
   // Slots handed out per chunk obtained from malloc.
   static constexpr std::size_t CHUNK_SLOTS = 20;
@@ -69,12 +68,10 @@ protected:
   ~MemoryPool() = default;
 };
 
-template <class C>
-typename MemoryPool<C>::MemoryChunkManager MemoryPool<C>::_memoryChunkManager;
+template <class C> typename MemoryPool<C>::MemoryChunkManager MemoryPool<C>::_memoryChunkManager;
 
 // The pool manager of C (read-only views for checks and tests).
-template <class C>
-typename MemoryPool<C>::MemoryChunkManager &touchMemoryPool() {
+template <class C> typename MemoryPool<C>::MemoryChunkManager &touchMemoryPool() {
   return MemoryPool<C>::_memoryChunkManager;
 }
 

@@ -10,8 +10,7 @@
 
 namespace kel {
 
-template <class T>
-int compareValues(const T &a, const T &b) {
+template <class T> int compareValues(const T &a, const T &b) {
   if (a < b)
     return -1;
   return a == b ? 0 : 1;
@@ -155,8 +154,7 @@ void AbstractProperty<Tnode, Tedge, Tprop>::callSetDefaultValue(ConstRefOf<ELT> 
 
 template <class Tnode, class Tedge, class Tprop>
 template <class ELT>
-void AbstractProperty<Tnode, Tedge, Tprop>::callSetValueToGraph(ConstRefOf<ELT> v,
-                                                                const Graph *g) {
+void AbstractProperty<Tnode, Tedge, Tprop>::callSetValueToGraph(ConstRefOf<ELT> v, const Graph *g) {
   if constexpr (isNode<ELT>)
     setValueToGraphNodes(v, g);
   else
@@ -224,8 +222,7 @@ void AbstractProperty<Tnode, Tedge, Tprop>::setDefaultValueImpl(ConstRefOf<ELT> 
 
 template <class Tnode, class Tedge, class Tprop>
 template <class ELT>
-void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphImpl(ConstRefOf<ELT> v,
-                                                                const Graph *g) {
+void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphImpl(ConstRefOf<ELT> v, const Graph *g) {
   if (g == nullptr || this->graph == nullptr ||
       (g != this->graph && !this->graph->hasDescendant(g)))
     return;
@@ -276,14 +273,12 @@ void AbstractProperty<Tnode, Tedge, Tprop>::setAllEdgeValue(EdgeConstRef v, cons
 }
 
 template <class Tnode, class Tedge, class Tprop>
-void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphNodes(NodeConstRef v,
-                                                                 const Graph *g) {
+void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphNodes(NodeConstRef v, const Graph *g) {
   setValueToGraphImpl<node>(v, g);
 }
 
 template <class Tnode, class Tedge, class Tprop>
-void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphEdges(EdgeConstRef v,
-                                                                 const Graph *g) {
+void AbstractProperty<Tnode, Tedge, Tprop>::setValueToGraphEdges(EdgeConstRef v, const Graph *g) {
   setValueToGraphImpl<edge>(v, g);
 }
 

@@ -2,21 +2,18 @@
 
 namespace kel {
 
-template <class ELT, class V>
-void EqualValueWalk<ELT, V>::start() {
+template <class ELT, class V> void EqualValueWalk<ELT, V>::start() {
   allElements = graphElements(graph, ELT());
   prepareNext();
 }
 
-template <class ELT, class V>
-ELT EqualValueWalk<ELT, V>::next() {
+template <class ELT, class V> ELT EqualValueWalk<ELT, V>::next() {
   const ELT result = current;
   prepareNext();
   return result;
 }
 
-template <class ELT, class V>
-void EqualValueWalk<ELT, V>::prepareNext() {
+template <class ELT, class V> void EqualValueWalk<ELT, V>::prepareNext() {
   while (allElements->hasNext()) {
     current = allElements->next();
     if (values->get(current.id) == wanted)
@@ -47,15 +44,13 @@ GraphEltIterator<T>::GraphEltIterator(kel::Iterator<T> *it, const kel::Graph *g)
   advance();
 }
 
-template <class T>
-T GraphEltIterator<T>::next() {
+template <class T> T GraphEltIterator<T>::next() {
   const T result = current;
   advance();
   return result;
 }
 
-template <class T>
-void GraphEltIterator<T>::advance() {
+template <class T> void GraphEltIterator<T>::advance() {
   ready = source->hasNext();
   while (ready) {
     current = source->next();

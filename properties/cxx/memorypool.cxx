@@ -5,15 +5,13 @@
 
 namespace kel {
 
-template <class C>
-MemoryPool<C>::MemoryChunkManager::~MemoryChunkManager() {
+template <class C> MemoryPool<C>::MemoryChunkManager::~MemoryChunkManager() {
   for (auto &chunks : chunkLists)
     for (void *chunk : chunks)
       std::free(chunk);
 }
 
-template <class C>
-void *MemoryPool<C>::MemoryChunkManager::getObject() {
+template <class C> void *MemoryPool<C>::MemoryChunkManager::getObject() {
   static_assert(alignof(C) <= alignof(std::max_align_t), "malloc alignment too small for C");
   static_assert(sizeof(C) <= SIZE_MAX / CHUNK_SLOTS, "a chunk of C would not fit in size_t");
   const unsigned int t = ThreadManager::getThreadNumber();
@@ -36,8 +34,7 @@ void *MemoryPool<C>::MemoryChunkManager::getObject() {
   return chunk + (CHUNK_SLOTS - 1) * sizeof(C);
 }
 
-template <class C>
-void MemoryPool<C>::MemoryChunkManager::releaseObject(void *slot) noexcept {
+template <class C> void MemoryPool<C>::MemoryChunkManager::releaseObject(void *slot) noexcept {
   try {
     freeLists[ThreadManager::getThreadNumber()].push_back(slot);
   } catch (const std::bad_alloc &) {
@@ -45,15 +42,13 @@ void MemoryPool<C>::MemoryChunkManager::releaseObject(void *slot) noexcept {
   }
 }
 
-template <class C>
-void *MemoryPool<C>::operator new(std::size_t size) {
+template <class C> void *MemoryPool<C>::operator new(std::size_t size) {
   if (size != sizeof(C))
     return ::operator new(size);
   return _memoryChunkManager.getObject();
 }
 
-template <class C>
-void MemoryPool<C>::operator delete(void *p, std::size_t size) noexcept {
+template <class C> void MemoryPool<C>::operator delete(void *p, std::size_t size) noexcept {
   if (p == nullptr)
     return;
   if (size != sizeof(C)) {

@@ -28,8 +28,8 @@ using proptest::concat;
 using proptest::drainIds;
 using proptest::edgeWrite;
 using proptest::EventRecorder;
-using proptest::Notice;
 using proptest::nodeWrite;
+using proptest::Notice;
 using proptest::SmallGraph;
 using proptest::sortedIds;
 
@@ -52,8 +52,7 @@ struct CoordVectorKind {
   static Value c() { return {Coord(9.0f, 9.0f, 9.0f)}; }
 };
 
-template <class Kind>
-struct AbstractPropertyTest : ::testing::Test {
+template <class Kind> struct AbstractPropertyTest : ::testing::Test {
   using Property = typename Kind::Property;
   using Value = typename Kind::Value;
   const Value a = Kind::a(), b = Kind::b(), c = Kind::c(), empty{};
@@ -123,19 +122,21 @@ TYPED_TEST(AbstractPropertyTest, EveryWriteSendsExactlyItsNotifications) {
       {"copy(node) of a stored value", [&](Property &p) { p.copy(n3, n0, &same, true); },
        nodeWrite(n3)},
       {"copy(node) of a default value, ifNotDefault",
-       [&](Property &p) { p.copy(n3, n4, &same, true); }, {}},
+       [&](Property &p) { p.copy(n3, n4, &same, true); },
+       {}},
       {"copy(node) of a default value", [&](Property &p) { p.copy(n3, n4, &same, false); },
        nodeWrite(n3)},
       {"copy(node) from null", [&](Property &p) { p.copy(n3, n0, nullptr, false); }, {}},
-      {"copy(node) from another kind", [&](Property &p) { p.copy(n3, n0, &otherKind, false); },
-       {}},
+      {"copy(node) from another kind", [&](Property &p) { p.copy(n3, n0, &otherKind, false); }, {}},
       {"copy(edge)", [&](Property &p) { p.copy(e2, e0, &same, false); }, edgeWrite(e2)},
       {"setValueToGraphNodes on the sub-graph",
-       [&](Property &p) { p.setValueToGraphNodes(a, g.sub); }, concat({nodeWrite(n1), nodeWrite(n2)})},
+       [&](Property &p) { p.setValueToGraphNodes(a, g.sub); },
+       concat({nodeWrite(n1), nodeWrite(n2)})},
       {"setAllNodeValue on the sub-graph", [&](Property &p) { p.setAllNodeValue(a, g.sub); },
        concat({nodeWrite(n1), nodeWrite(n2)})},
       {"setValueToGraphNodes on a graph outside the hierarchy",
-       [&](Property &p) { p.setValueToGraphNodes(a, &other); }, {}},
+       [&](Property &p) { p.setValueToGraphNodes(a, &other); },
+       {}},
       {"setValueToGraphEdges on the sub-graph",
        [&](Property &p) { p.setValueToGraphEdges(a, g.sub); }, edgeWrite(e1)},
       {"setAllEdgeValue on the root", [&](Property &p) { p.setAllEdgeValue(a, &g.root); },
@@ -148,15 +149,18 @@ TYPED_TEST(AbstractPropertyTest, EveryWriteSendsExactlyItsNotifications) {
        concat({nodeWrite(n1), nodeWrite(n2), edgeWrite(e1)})},
       {"operator= with itself", [&](Property &p) { p = static_cast<Property &>(p); }, {}},
       {"setNodeStringValue", [&](Property &p) { p.setNodeStringValue(n1, "()"); }, nodeWrite(n1)},
-      {"setNodeStringValue with bad text", [&](Property &p) { p.setNodeStringValue(n1, "(1,"); },
+      {"setNodeStringValue with bad text",
+       [&](Property &p) { p.setNodeStringValue(n1, "(1,"); },
        {}},
       {"setEdgeStringValue", [&](Property &p) { p.setEdgeStringValue(e1, "( )"); }, edgeWrite(e1)},
       {"setNodeDefaultStringValue", [&](Property &p) { p.setNodeDefaultStringValue("()"); }, {}},
       {"setAllNodeStringValue", [&](Property &p) { p.setAllNodeStringValue("()"); },
        allNodesWrite()},
-      {"setAllEdgeStringValue with bad text", [&](Property &p) { p.setAllEdgeStringValue("x"); },
+      {"setAllEdgeStringValue with bad text",
+       [&](Property &p) { p.setAllEdgeStringValue("x"); },
        {}},
-      {"setStringValueToGraphNodes", [&](Property &p) { p.setStringValueToGraphNodes("()", g.sub); },
+      {"setStringValueToGraphNodes",
+       [&](Property &p) { p.setStringValueToGraphNodes("()", g.sub); },
        concat({nodeWrite(n1), nodeWrite(n2)})},
       {"setAllEdgeStringValue on the sub-graph",
        [&](Property &p) { p.setAllEdgeStringValue("()", g.sub); }, edgeWrite(e1)},
@@ -164,20 +168,24 @@ TYPED_TEST(AbstractPropertyTest, EveryWriteSendsExactlyItsNotifications) {
        nodeWrite(n4)},
       {"setAllEdgeDataMemValue", [&](Property &p) { p.setAllEdgeDataMemValue(&holderOfA); },
        allEdgesWrite()},
-      {"readNodeValue", [&](Property &p) {
+      {"readNodeValue",
+       [&](Property &p) {
          std::istringstream in(bytes);
          EXPECT_TRUE(p.readNodeValue(in, n2));
-       }, {}},
-      {"readNodeDefaultValue", [&](Property &p) {
+       },
+       {}},
+      {"readNodeDefaultValue",
+       [&](Property &p) {
          std::istringstream in(bytes);
          EXPECT_TRUE(p.readNodeDefaultValue(in));
-       }, {}},
+       },
+       {}},
       {"resizeNodeValue", [&](Property &p) { p.resizeNodeValue(n2, 3); }, nodeWrite(n2)},
       {"resizeEdgeValue", [&](Property &p) { p.resizeEdgeValue(e2, 1); }, edgeWrite(e2)},
   };
   for (const Case &c : cases) {
     Property p(&g.root, "p");
-    p.setNodeValue(n0, b);  // something for erase and the default changes to keep
+    p.setNodeValue(n0, b); // something for erase and the default changes to keep
     p.setEdgeValue(e0, b);
     EventRecorder recorder;
     p.addObserver(&recorder);
@@ -192,7 +200,7 @@ TYPED_TEST(AbstractPropertyTest, SetNodeDefaultValueKeepsEveryNodeValue) {
   const auto &a = this->a, &b = this->b, &empty = this->empty;
   p.setNodeValue(this->n0, a);
   p.setNodeValue(this->n1, b);
-  p.setNodeValue(node(77), b);  // an id the graph does not hold, already holding the new default
+  p.setNodeValue(node(77), b); // an id the graph does not hold, already holding the new default
   ASSERT_EQ(p.numberOfNonDefaultValuatedNodes(), 3u);
 
   p.setNodeDefaultValue(b);
@@ -242,7 +250,7 @@ TYPED_TEST(AbstractPropertyTest, NamedPropertyFiltersOnlyForAnotherGraph) {
   for (auto *p : {&named, &unnamed}) {
     p->setNodeValue(this->n1, this->a);
     p->setNodeValue(this->n3, this->b);
-    p->setNodeValue(node(42), this->a);  // an id the graph does not hold
+    p->setNodeValue(node(42), this->a); // an id the graph does not hold
     p->setEdgeValue(this->e1, this->a);
     p->setEdgeValue(edge(30), this->a);
   }
@@ -310,7 +318,7 @@ TYPED_TEST(AbstractPropertyTest, GetNodesEqualToListsStoredValuesOrWalksTheGraph
 TYPED_TEST(AbstractPropertyTest, GetNodesEqualToThatRunsOutOfMemoryLeavesNoListeningBehind) {
   using Walk = kel::SGraphNodeIterator<typename TestFixture::Value>;
   typename TestFixture::Property p(&this->g.root, "p");
-  delete p.getNodesEqualTo(this->empty);  // the pool now has a free slot
+  delete p.getNodesEqualTo(this->empty); // the pool now has a free slot
   const unsigned int t = kel::ThreadManager::getThreadNumber();
   const std::size_t freeBefore = Walk::_memoryChunkManager.freeListSize(t);
   int failures = 0;
@@ -369,8 +377,7 @@ TYPED_TEST(AbstractPropertyTest, CopyOfOneElement) {
 }
 
 // Counts the runs of the assignment hook.
-template <class Base>
-struct CloneCounting : Base {
+template <class Base> struct CloneCounting : Base {
   using Base::Base;
   using Base::operator=;
   int cloneRuns = 0;
@@ -421,7 +428,7 @@ TYPED_TEST(AbstractPropertyTest, AssignmentAcrossGraphsCopiesOnlySharedElementsA
   Property onSub(this->g.sub, "onSub");
   onSub.setAllNodeValue(this->b);
   onSub.setNodeValue(this->n1, this->a);
-  onSub.setNodeValue(this->n4, this->a);  // not in the sub-graph: never looked at
+  onSub.setNodeValue(this->n4, this->a); // not in the sub-graph: never looked at
   onSub.setEdgeValue(this->e1, this->c);
   CloneCounting<Property> p(&this->g.root, "p");
   for (node n : this->g.root.nodeArray())
@@ -453,8 +460,7 @@ TYPED_TEST(AbstractPropertyTest, PropertyWithoutAGraphAdoptsTheSourcesGraph) {
 }
 
 // Records the element writes that reach the virtual setters, whoever makes them.
-template <class Base>
-struct WriteRecording : Base {
+template <class Base> struct WriteRecording : Base {
   using Base::Base;
   using Base::operator=;
   std::vector<unsigned int> nodeWrites, edgeWrites;
@@ -486,17 +492,40 @@ TYPED_TEST(AbstractPropertyTest, InternalCallsGoThroughTheVirtualTable) {
     std::vector<unsigned int> nodeWrites, edgeWrites;
   };
   const std::vector<Case> cases = {
-      {"erase", [&] { p.erase(this->n1); p.erase(this->e2); }, {this->n1.id}, {this->e2.id}},
-      {"copy", [&] { p.copy(this->n0, this->n3, &same); p.copy(this->e0, this->e1, &same); },
-       {this->n0.id}, {this->e0.id}},
+      {"erase",
+       [&] {
+         p.erase(this->n1);
+         p.erase(this->e2);
+       },
+       {this->n1.id},
+       {this->e2.id}},
+      {"copy",
+       [&] {
+         p.copy(this->n0, this->n3, &same);
+         p.copy(this->e0, this->e1, &same);
+       },
+       {this->n0.id},
+       {this->e0.id}},
       {"operator=", [&] { p = same; }, {this->n3.id}, none},
-      {"text", [&] { p.setNodeStringValue(this->n4, "()"); p.setEdgeStringValue(this->e3, "()"); },
-       {this->n4.id}, {this->e3.id}},
+      {"text",
+       [&] {
+         p.setNodeStringValue(this->n4, "()");
+         p.setEdgeStringValue(this->e3, "()");
+       },
+       {this->n4.id},
+       {this->e3.id}},
       {"type-erased", [&] { p.setNodeDataMemValue(this->n2, &holder); }, {this->n2.id}, none},
-      {"graph", [&] { p.setValueToGraphNodes(this->a, this->g.sub); },
-       {this->n1.id, this->n2.id}, none},
-      {"resize", [&] { p.resizeNodeValue(this->n0, 2); p.resizeEdgeValue(this->e0, 2); },
-       {this->n0.id}, {this->e0.id}},
+      {"graph",
+       [&] { p.setValueToGraphNodes(this->a, this->g.sub); },
+       {this->n1.id, this->n2.id},
+       none},
+      {"resize",
+       [&] {
+         p.resizeNodeValue(this->n0, 2);
+         p.resizeEdgeValue(this->e0, 2);
+       },
+       {this->n0.id},
+       {this->e0.id}},
   };
   for (const Case &c : cases) {
     p.nodeWrites.clear();
@@ -523,10 +552,12 @@ TEST(CompareVectorValues, DoubleVectorsOrderLexicographically) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {{}, {}, 0},           {{}, {1}, -1},         {{1}, {}, 1},
-      {{1, 2}, {1}, 1},      {{1}, {1, 2}, -1},     {{1, 2}, {1, 3}, -1},
-      {{1, 3}, {1, 2}, 1},   {{2}, {1, 5}, 1},      {{1, 2}, {1, 2}, 0},
-      {{1, nan}, {1, nan}, 1}, {{nan}, {1}, 1},     {{1, nan}, {1, nan, 0}, -1},
+      {{}, {}, 0},         {{}, {1}, -1},
+      {{1}, {}, 1},        {{1, 2}, {1}, 1},
+      {{1}, {1, 2}, -1},   {{1, 2}, {1, 3}, -1},
+      {{1, 3}, {1, 2}, 1}, {{2}, {1, 5}, 1},
+      {{1, 2}, {1, 2}, 0}, {{1, nan}, {1, nan}, 1},
+      {{nan}, {1}, 1},     {{1, nan}, {1, nan, 0}, -1},
   };
   SmallGraph g;
   kel::DoubleVectorProperty p(&g.root, "p");

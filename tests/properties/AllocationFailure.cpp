@@ -35,8 +35,12 @@ FailingAllocation::FailingAllocation(long skip) {
   allocationsBeforeFailure = skip;
 }
 
-FailingAllocation::~FailingAllocation() { allocationsBeforeFailure = -1; }
+FailingAllocation::~FailingAllocation() {
+  allocationsBeforeFailure = -1;
+}
 
-bool FailingAllocation::failed() const { return allocationFailed; }
+bool FailingAllocation::failed() const {
+  return allocationFailed;
+}
 
 } // namespace proptest

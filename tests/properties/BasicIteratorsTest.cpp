@@ -96,8 +96,7 @@ TEST_F(EqualValueWalkTest, YieldsTheNodesWhoseValueEqualsTheWantedOneInGraphOrde
             (std::vector<unsigned int>{g.n[1].id, g.n[3].id}));
   EXPECT_EQ(walk(g.sub, doubles, Doubles{1.0}), (std::vector<unsigned int>{g.n[1].id}));
   // The default is matched through the graph, so only the graph's own default nodes come.
-  EXPECT_EQ(walk(&g.root, doubles, Doubles{}),
-            (std::vector<unsigned int>{g.n[0].id, g.n[4].id}));
+  EXPECT_EQ(walk(&g.root, doubles, Doubles{}), (std::vector<unsigned int>{g.n[0].id, g.n[4].id}));
 }
 
 TEST_F(EqualValueWalkTest, WithNoMatchHasNoNextAtOnce) {
@@ -152,7 +151,7 @@ TEST_F(EqualValueWalkTest, NodeWalkListensToItsGraphUntilDeleted) {
 TEST_F(EqualValueWalkTest, FailedConstructionWithdrawsListeningAndGivesTheSlotBack) {
   using Walk = SGraphNodeIterator<Doubles>;
   const unsigned int t = kel::ThreadManager::getThreadNumber();
-  delete new Walk(&g.root, doubles, Doubles{1.0});  // the pool now has a free slot
+  delete new Walk(&g.root, doubles, Doubles{1.0}); // the pool now has a free slot
   const std::size_t freeBefore = Walk::_memoryChunkManager.freeListSize(t);
   int failures = 0;
   // Fail each allocation of the construction in turn until one construction succeeds.

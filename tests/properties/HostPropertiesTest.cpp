@@ -31,7 +31,7 @@ TEST(HostProperties, EveryKindNamesItselfAndClonesAnEmptyPrototype) {
   struct Case {
     std::string typeName;
     std::function<PropertyInterface *(Graph *)> make;
-    std::string storedText;  // a non-default node value
+    std::string storedText; // a non-default node value
   };
   const std::vector<Case> cases = {
       {"double", [](Graph *gr) { return new kel::DoubleProperty(gr, "x"); }, "2.5"},

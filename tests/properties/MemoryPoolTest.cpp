@@ -16,7 +16,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 // A chunk request that malloc cannot serve must come back as null, not end the process.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 using kel::MemoryPool;
@@ -25,8 +27,7 @@ using kel::ThreadManager;
 namespace {
 
 // A pooled class of its own for each test (K), so that every test starts from an empty pool.
-template <int K>
-struct Probe : MemoryPool<Probe<K>> {
+template <int K> struct Probe : MemoryPool<Probe<K>> {
   explicit Probe(bool fail = false) {
     if (fail)
       throw std::runtime_error("constructor failed");
@@ -34,14 +35,12 @@ struct Probe : MemoryPool<Probe<K>> {
   double payload[3] = {};
 };
 
-template <int K>
-typename MemoryPool<Probe<K>>::MemoryChunkManager &managerOf() {
+template <int K> typename MemoryPool<Probe<K>>::MemoryChunkManager &managerOf() {
   return kel::touchMemoryPool<Probe<K>>();
 }
 
 // Address of slot `slot` of chunk `chunk` of thread t.
-template <int K>
-const void *slotAddress(unsigned int t, std::size_t chunk, std::size_t slot) {
+template <int K> const void *slotAddress(unsigned int t, std::size_t chunk, std::size_t slot) {
   return static_cast<const unsigned char *>(managerOf<K>().chunk(t, chunk)) +
          slot * sizeof(Probe<K>);
 }
@@ -65,7 +64,7 @@ TEST(MemoryPool, HandsOutSlot19FirstThenDownToSlot0ThenTakesASecondChunk) {
   EXPECT_EQ(managerOf<1>().chunkCount(t), 1u);
   EXPECT_EQ(managerOf<1>().freeListSize(t), 0u);
 
-  objects.push_back(new Probe<1>());  // the 21st request
+  objects.push_back(new Probe<1>()); // the 21st request
   ASSERT_EQ(managerOf<1>().chunkCount(t), 2u);
   EXPECT_EQ(objects.back(), slotAddress<1>(t, 1, 19));
 
@@ -88,7 +87,7 @@ TEST(MemoryPool, ReleasedSlotIsTheNextOneTheSameThreadGets) {
 
 TEST(MemoryPool, ThrowingConstructorGivesItsSlotBack) {
   const unsigned int t = ThreadManager::getThreadNumber();
-  delete new Probe<3>();  // the pool now has a chunk
+  delete new Probe<3>(); // the pool now has a chunk
   const std::size_t freeBefore = managerOf<3>().freeListSize(t);
   EXPECT_THROW(new Probe<3>(true), std::runtime_error);
   EXPECT_EQ(managerOf<3>().freeListSize(t), freeBefore);
@@ -156,7 +155,7 @@ TEST(MemoryPool, DestroyedManagerFreesItsChunks) {
   {
     MemoryPool<Probe<6>>::MemoryChunkManager manager;
     for (int i = 0; i < 45; ++i)
-      manager.getObject();  // three chunks
+      manager.getObject(); // three chunks
     EXPECT_EQ(manager.chunkCount(ThreadManager::getThreadNumber()), 3u);
   }
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);

@@ -68,8 +68,7 @@ inline std::vector<Notice> concat(std::initializer_list<std::vector<Notice>> par
 }
 
 // The ids `it` yields, in order; deletes `it`.
-template <class T>
-std::vector<unsigned int> drainIds(kel::Iterator<T> *it) {
+template <class T> std::vector<unsigned int> drainIds(kel::Iterator<T> *it) {
   std::vector<unsigned int> ids;
   while (it->hasNext())
     ids.push_back(it->next().id);
@@ -78,8 +77,7 @@ std::vector<unsigned int> drainIds(kel::Iterator<T> *it) {
 }
 
 // The ids `it` yields, ascending (for iterators whose order is the store's own); deletes `it`.
-template <class T>
-std::vector<unsigned int> sortedIds(kel::Iterator<T> *it) {
+template <class T> std::vector<unsigned int> sortedIds(kel::Iterator<T> *it) {
   std::vector<unsigned int> ids = drainIds(it);
   std::sort(ids.begin(), ids.end());
   return ids;
