@@ -93,6 +93,24 @@ TEST(Command, ReadsEachInputKind) {
   }
 }
 
+TEST(Command, CountedLeavesSurviveACut) {
+  // Counting leaves and cutting below depth 1 must draw what sizes 3 and 1 draw: the cut node
+  // stands for its three leaves, not for one.
+  ScratchDir cwd;
+  cwd.write("deep.json", R"({"name": "r", "children": [
+      {"name": "a", "children": [{"name": "x", "value": 50}, {"name": "y", "value": 1}, {"name": "z", "value": 1}]},
+      {"name": "b", "value": 90}]})");
+  cwd.write("cut.json", R"({"name": "r", "children": [{"name": "a", "value": 3}, {"name": "b", "value": 1}]})");
+  const CommandResult counted = runSunburst(
+      {"deep.json", "--no-leaf-size", "--max-depth", "1", "--dump", "counted.tsv"}, cwd.path());
+  const CommandResult sized = runSunburst({"cut.json", "--dump", "sized.tsv"}, cwd.path());
+  ASSERT_EQ(counted.exitCode, 0) << counted.err;
+  ASSERT_EQ(sized.exitCode, 0) << sized.err;
+  const std::string table = readFile(cwd.file("counted.tsv"));
+  EXPECT_EQ(lineCount(table), 4);
+  EXPECT_EQ(table, readFile(cwd.file("sized.tsv")));
+}
+
 TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
   ScratchDir cwd;
   cwd.write("bad.json", "{\n  \"name\": \"a\",,\n}");

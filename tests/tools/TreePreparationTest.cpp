@@ -97,6 +97,19 @@ TEST(SortBySize, LargestSubtreeFirstAndTiesKeepInputOrder) {
   expectConsistent(t);
 }
 
+TEST(SortBySize, ManyTiesKeepInputOrder) {
+  // Long enough runs of equal sizes that an unstable sort would reorder them.
+  std::vector<double> sizes;
+  for (int i = 0; i < 200; ++i) sizes.push_back(i % 4);
+  Hierarchy t = fan(sizes);
+  sortBySize(t);
+  std::vector<std::string> expected;
+  for (int size = 3; size >= 0; --size)
+    for (int i = 0; i < 200; ++i)
+      if (i % 4 == size) expected.push_back("n" + std::to_string(i));
+  EXPECT_EQ(childNames(t, 0), expected);
+}
+
 TEST(MergeNarrowSiblings, NarrowSiblingsBecomeOneNMoreLeafAtTheEnd) {
   // Sizes out of 100: 1% of 360 degrees is 3.6 degrees.
   Hierarchy t = fan({50, 1, 30, 2, 15, 1, 1});

@@ -1,6 +1,10 @@
-// Line-per-leaf input. Each (parent, name) pair is found through one open-addressing table over
-// the node indices; the previous line's chain is tried first, since sorted profiles repeat
-// their prefixes from line to line and then need no lookup at all.
+// Line-per-leaf input, built for files of millions of lines. While parsing, every distinct name
+// gets a number, nodes are kept in flat arrays (parent, name number, count), and each node that
+// has children owns a small open-addressing table of them keyed by name number, in one shared
+// pool: the nodes near the root, which every line passes through, keep their tables in cache,
+// and finding a child compares integers only. The previous line's chain is tried
+// first, since sorted profiles repeat their prefixes and then need no lookup at all. The
+// Hierarchy is built once at the end, every child list allocated at its final size.
 #include "FoldedReader.h"
 
 #include <charconv>
@@ -14,62 +18,116 @@ namespace sunburst_cli {
 
 namespace {
 
-std::uint64_t hashKey(int parent, std::string_view name) {
-  // FNV-1a over the name, mixed with the parent index.
-  std::uint64_t h = 1469598103934665603ull ^ (static_cast<std::uint64_t>(parent) * 0x9E3779B97F4A7C15ull);
+std::uint64_t hashName(std::string_view name) {
+  // FNV-1a, then a final mix so that the low bits (the table index) depend on every byte.
+  std::uint64_t h = 1469598103934665603ull;
   for (char c : name) {
     h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
-  return h ^ (h >> 29);
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
 }
 
-// Maps (parent, name) to the child's node index. Slots hold (hash, index + 1); 0 is empty.
-class ChildTable {
+// The nodes met so far in one array of records, each with a view of its name in the text. A
+// node's first two children sit in its own record, so the many nodes with one or two children
+// are searched without leaving it; from the third child on they move to an open-addressing table
+// in a shared pool. Slots hold 32 bits of the name's hash: a name is compared only when they
+// match, so adding a new child never reads another node's name.
+class NodeTable {
 public:
-  explicit ChildTable(const Hierarchy &tree) : tree_(tree), slots_(1024) {}
-
-  int find(int parent, std::string_view name, std::uint64_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot &s = slots_[i];
-      if (s.index == 0) return -1;
-      if (s.hash == h) {
-        const HierarchyNode &n = tree_.nodes[s.index - 1];
-        if (n.parent == parent && n.name == name) return s.index - 1;
-      }
-    }
+  explicit NodeTable(std::size_t expectedNodes) {
+    nodes_.reserve(expectedNodes);
+    addNode(-1, std::string_view(), 0);
   }
 
-  void insert(int index, std::uint64_t h) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    place(Slot{h, index + 1});
-    ++used_;
+  int size() const { return static_cast<int>(nodes_.size()); }
+  int parent(int i) const { return nodes_[i].parent; }
+  std::string_view name(int i) const { return nodes_[i].name; }
+  double &count(int i) { return nodes_[i].count; }
+  int childCount(int i) const { return static_cast<int>(nodes_[i].used); }
+
+  // The child of `parent` named `name`, added when missing.
+  int child(int parent, std::string_view name) {
+    const std::uint64_t h = hashName(name);
+    const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32) | 1u;  // 0 marks a free slot
+    {
+      const Node &p = nodes_[parent];
+      if (p.capacity == 0) {
+        for (std::uint32_t i = 0; i < p.used; ++i)
+          if (p.local[i].tag == tag && nodes_[p.local[i].child].name == name) return p.local[i].child;
+      } else {
+        const std::uint32_t mask = p.capacity - 1;
+        for (std::uint32_t i = static_cast<std::uint32_t>(h) & mask;; i = (i + 1) & mask) {
+          const Slot &s = pool_[p.offset + i];
+          if (s.tag == 0) break;
+          if (s.tag == tag && nodes_[s.child].name == name) return s.child;
+        }
+      }
+    }
+    const int index = addNode(parent, name, static_cast<std::uint32_t>(h));
+    Node &p = nodes_[parent];  // after addNode, which may move the records
+    if (p.capacity == 0 && p.used < kLocal) {
+      p.local[p.used] = Slot{tag, index};
+    } else {
+      if (2 * (p.used + 1) > p.capacity) grow(p);
+      place(p, Slot{tag, index});
+    }
+    ++p.used;
+    return index;
   }
 
 private:
+  static constexpr std::uint32_t kLocal = 2;
   struct Slot {
-    std::uint64_t hash = 0;
-    int index = 0;
+    std::uint32_t tag = 0;
+    int child = 0;
+  };
+  struct Node {
+    std::string_view name;
+    double count = 0;
+    int parent = -1;
+    std::uint32_t low = 0;       // low half of the name's hash: the slot a table starts from
+    std::uint32_t used = 0;      // children
+    std::uint32_t capacity = 0;  // slots of the pool table (a power of two); 0: children in local
+    std::uint32_t offset = 0;    // first slot in pool_
+    Slot local[kLocal];
   };
 
-  void place(Slot s) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = s.hash & mask;
-    while (slots_[i].index != 0) i = (i + 1) & mask;
-    slots_[i] = s;
+  int addNode(int parent, std::string_view name, std::uint32_t low) {
+    Node n;
+    n.parent = parent;
+    n.name = name;
+    n.low = low;
+    nodes_.push_back(n);
+    return static_cast<int>(nodes_.size()) - 1;
   }
 
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot &s : old)
-      if (s.index != 0) place(s);
+  void place(const Node &p, Slot s) {
+    const std::uint32_t mask = p.capacity - 1;
+    std::uint32_t i = nodes_[s.child].low & mask;
+    while (pool_[p.offset + i].tag != 0) i = (i + 1) & mask;
+    pool_[p.offset + i] = s;
   }
 
-  const Hierarchy &tree_;
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  // Moves the children to a fresh stretch of the pool twice as large (8 slots the first time);
+  // the old stretch stays unused, which costs at most as much again as the live tables.
+  void grow(Node &p) {
+    const Node old = p;
+    p.capacity = old.capacity == 0 ? 8 : old.capacity * 2;
+    p.offset = static_cast<std::uint32_t>(pool_.size());
+    pool_.resize(pool_.size() + p.capacity);
+    if (old.capacity == 0) {
+      for (std::uint32_t i = 0; i < old.used; ++i) place(p, old.local[i]);
+    } else {
+      for (std::uint32_t i = 0; i < old.capacity; ++i)
+        if (pool_[old.offset + i].tag != 0) place(p, pool_[old.offset + i]);
+    }
+  }
+
+  std::vector<Node> nodes_;
+  std::vector<Slot> pool_;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -89,22 +147,53 @@ bool parseCount(std::string_view token, double &value) {
   return r.ec == std::errc() && r.ptr == last && std::isfinite(value);
 }
 
+// The Hierarchy of the parsed nodes: same indices, children in order of first appearance,
+// then a kSelfNodeName child for every inner node with a count of its own.
+void build(NodeTable &nodes, const std::string &rootName, Hierarchy &out) {
+  const int count = nodes.size();
+  int selfNodes = 0;
+  for (int i = 0; i < count; ++i)
+    if (nodes.childCount(i) > 0 && nodes.count(i) > 0) ++selfNodes;
+  out.nodes.clear();
+  out.nodes.resize(static_cast<std::size_t>(count + selfNodes));
+  for (int i = 0; i < count; ++i) {
+    HierarchyNode &n = out.nodes[i];
+    n.parent = nodes.parent(i);
+    n.name = i == 0 ? rootName : std::string(nodes.name(i));
+    const int kids = nodes.childCount(i);
+    if (kids > 0) n.children.reserve(static_cast<std::size_t>(kids) + (nodes.count(i) > 0 ? 1 : 0));
+    else n.size = nodes.count(i);
+  }
+  // Children were created after their parents, so index order is the order of first appearance.
+  for (int i = 1; i < count; ++i) out.nodes[nodes.parent(i)].children.push_back(i);
+  int next = count;
+  for (int i = 0; i < count; ++i) {
+    if (nodes.childCount(i) == 0 || nodes.count(i) <= 0) continue;
+    HierarchyNode &self = out.nodes[next];
+    self.name = kSelfNodeName;
+    self.parent = i;
+    self.size = nodes.count(i);
+    out.nodes[i].children.push_back(next++);
+  }
+}
+
 }  // namespace
 
 bool readFolded(std::string_view content, LineSyntax syntax, const std::string &sourceName,
                 const std::string &rootName, Hierarchy &out, std::string &error) {
   out.nodes.clear();
-  out.addNode(rootName, -1);
-  ChildTable table(out);
   const char separator = syntax == LineSyntax::Folded ? ';' : '/';
+  // Every component of every line is at most one node: reserving that many records means they
+  // are never moved while the tree grows.
+  std::size_t components = 2;
+  for (char c : content) components += (c == '\n') + (c == separator);
+  NodeTable nodes(components);
   // The previous line's components and their nodes.
   std::vector<std::pair<std::string_view, int>> chain, nextChain;
-  std::vector<double> counts{0.0};  // kept apart so that a leaf-turned-inner keeps its own count
   std::size_t lineNumber = 0;
   bool sawData = false;
   const auto fail = [&](const std::string &message) {
     error = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
-    out.nodes.clear();
     return false;
   };
 
@@ -147,7 +236,6 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
     // Walk the components, reusing the previous line's chain while it matches.
     nextChain.clear();
     int parent = 0;
-    std::size_t depth = 0;
     bool onChain = true;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -156,39 +244,27 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
       const std::string_view name = path.substr(start, stop - start);
       start = stop + 1;
       if (name.empty()) continue;
-      int child = -1;
+      const std::size_t depth = nextChain.size();
+      int child;
       if (onChain && depth < chain.size() && chain[depth].first == name) {
         child = chain[depth].second;
       } else {
         onChain = false;
-        const std::uint64_t h = hashKey(parent, name);
-        child = table.find(parent, name, h);
-        if (child < 0) {
-          child = out.addNode(std::string(name), parent);
-          counts.push_back(0.0);
-          table.insert(child, h);
-        }
+        child = nodes.child(parent, name);
       }
       nextChain.emplace_back(name, child);
       parent = child;
-      ++depth;
     }
     if (nextChain.empty()) return fail("the count " + std::string(countText) + " has no path before it");
-    counts[parent] += count;
+    nodes.count(parent) += count;
     chain.swap(nextChain);
     sawData = true;
   }
   if (!sawData) {
     error = sourceName + ": the hierarchy has no nodes (no data lines)";
-    out.nodes.clear();
     return false;
   }
-  // Leaves take their counts; inner nodes hand theirs to a "(self)" child.
-  const int existing = out.size();
-  for (int i = 0; i < existing; ++i) {
-    if (out.nodes[i].children.empty()) out.nodes[i].size = counts[i];
-    else if (counts[i] > 0) out.addNode(kSelfNodeName, i, counts[i]);
-  }
+  build(nodes, rootName, out);
   return true;
 }
 
