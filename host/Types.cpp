@@ -70,11 +70,8 @@ unsigned takeDigits(std::istream &is, std::string &token) {
 bool scanNumber(std::istream &is, std::string &token, bool real) {
   skipBlanks(is);
   token.clear();
-  if (!take(is, token, [](int ch) { return ch == '+' || ch == '-'; })) {
-    // no sign
-  } else if (token == "+") {
-    token.clear();
-  }
+  if (take(is, token, [](int ch) { return ch == '+' || ch == '-'; }) && token == "+")
+    token.clear(); // from_chars takes no plus sign
   if (real) {
     const int ch = is.peek();
     if (ch == 'i' || ch == 'I') {

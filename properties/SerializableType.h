@@ -53,9 +53,10 @@ namespace binary {
 inline std::int64_t bytesLeft(std::istream &is);
 
 // Resizes `out` (a std::vector or std::string of trivially copyable items) to `count` items
-// and fills them from the stream's bytes. When the stream cannot tell how much it holds, room
-// grows in bounded steps as bytes arrive. False (with `out` in an unspecified state and the
-// stream failed) when the stream ends early.
+// and fills them from the stream's bytes. Beyond 64 KiB the count is first checked against
+// the bytes the stream holds; when the stream cannot tell, room grows in 64 KiB steps as bytes
+// arrive. False (with `out` in an unspecified state and the stream failed) when the stream
+// ends early.
 template <class Buffer> bool readItems(std::istream &is, std::uint32_t count, Buffer &out);
 
 // Reads a 4-byte native count; false when the stream ends or fails first.

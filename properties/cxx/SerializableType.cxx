@@ -44,15 +44,21 @@ template <class Buffer> bool readItems(std::istream &is, std::uint32_t count, Bu
   using Item = typename Buffer::value_type;
   static_assert(std::is_trivially_copyable<Item>::value, "items are read as raw bytes");
   const std::uint64_t wanted = std::uint64_t(count) * sizeof(Item);
-  const std::int64_t left = bytesLeft(is);
-  if (left >= 0 && std::uint64_t(left) < wanted) {
-    is.setstate(std::ios_base::failbit);
-    return false;
+  // Small values are read at once, without asking the stream anything: seeking a file stream
+  // drops its buffer, which would cost a refill per value.
+  std::int64_t left = -1;
+  if (wanted > kReadStepBytes) {
+    left = bytesLeft(is);
+    if (left >= 0 && std::uint64_t(left) < wanted) {
+      is.setstate(std::ios_base::failbit);
+      return false;
+    }
   }
   // A stream that vouched for the bytes gets room for all of them at once; any other grows the
   // buffer step by step, so memory follows the bytes that actually arrive.
-  const std::size_t step =
-      left >= 0 ? std::size_t(count) : std::max<std::size_t>(1, kReadStepBytes / sizeof(Item));
+  const std::size_t step = (wanted <= kReadStepBytes || left >= 0)
+                               ? std::size_t(count)
+                               : std::max<std::size_t>(1, kReadStepBytes / sizeof(Item));
   out.clear();
   std::size_t done = 0;
   while (done < count) {

@@ -493,6 +493,29 @@ TEST(VectorBinaryForm, BytesLeftIsMeasuredFromTheReadPosition) {
   EXPECT_EQ('3', oneWay.get());
 }
 
+TEST(VectorBinaryForm, SmallValuesAreReadWithoutSeeking) {
+  // Seeking drops a file stream's buffer; small values must not pay a refill each.
+  struct SeekCountingBuffer : std::stringbuf {
+    using std::stringbuf::stringbuf;
+    int seeks = 0;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+      ++seeks;
+      return std::stringbuf::seekoff(off, dir, which);
+    }
+  };
+  std::ostringstream os;
+  for (int i = 0; i < 100; ++i)
+    DoubleVectorType::writeb(os, std::vector<double>(i, 0.5));
+  SeekCountingBuffer buffer(os.str());
+  std::istream is(&buffer);
+  std::vector<double> v;
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(DoubleVectorType::readb(is, v));
+  EXPECT_EQ(0, buffer.seeks);
+  EXPECT_EQ(99u, v.size());
+}
+
 // --- Scalar host descriptors -------------------------------------------------------------------
 
 TEST(ScalarTypes, TextForms) {
