@@ -33,7 +33,7 @@ int lineCount(const std::string &text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-}  // namespace
+} // namespace
 
 TEST(Command, WithoutInputDrawsTheEmbeddedTreeIntoSunburstSvg) {
   ScratchDir cwd;
@@ -62,7 +62,8 @@ TEST(Command, DumpWritesOneRowPerNodeAfterTheHeader) {
 
 TEST(Command, ReadsEachInputKind) {
   ScratchDir cwd;
-  cwd.write("tree.json", R"({"name": "t", "children": [{"name": "a", "value": 2}, {"name": "b", "value": 1}]})");
+  cwd.write("tree.json",
+            R"({"name": "t", "children": [{"name": "a", "value": 2}, {"name": "b", "value": 1}]})");
   cwd.write("stacks.folded", "main;a 3\nmain;b 1\n");
   cwd.write("list.paths", "x/y\t5\nx/z\t6\n");
   cwd.write("folder/one", "1");
@@ -70,7 +71,7 @@ TEST(Command, ReadsEachInputKind) {
   struct Case {
     std::vector<std::string> args;
     std::string stdinText;
-    std::string expectedRow;  // a row of the table that only this input makes
+    std::string expectedRow; // a row of the table that only this input makes
   };
   const std::vector<Case> cases = {
       {{"tree.json"}, "", "\nt/a\t"},
@@ -80,7 +81,9 @@ TEST(Command, ReadsEachInputKind) {
       {{"-", "--format", "paths"}, "p/q\t1\n", "\nstdin/p/q\t"},
       {{"-"}, R"([{"name": "s", "size": 1}])", "\nstdin/s\t"},
       {{"tree.json", "--no-leaf-size", "--sort", "--max-depth", "1", "--min-angle", "1",
-        "--no-real-surface"}, "", "\nt/b\t"},
+        "--no-real-surface"},
+       "",
+       "\nt/b\t"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -100,7 +103,8 @@ TEST(Command, CountedLeavesSurviveACut) {
   cwd.write("deep.json", R"({"name": "r", "children": [
       {"name": "a", "children": [{"name": "x", "value": 50}, {"name": "y", "value": 1}, {"name": "z", "value": 1}]},
       {"name": "b", "value": 90}]})");
-  cwd.write("cut.json", R"({"name": "r", "children": [{"name": "a", "value": 3}, {"name": "b", "value": 1}]})");
+  cwd.write("cut.json",
+            R"({"name": "r", "children": [{"name": "a", "value": 3}, {"name": "b", "value": 1}]})");
   const CommandResult counted = runSunburst(
       {"deep.json", "--no-leaf-size", "--max-depth", "1", "--dump", "counted.tsv"}, cwd.path());
   const CommandResult sized = runSunburst({"cut.json", "--dump", "sized.tsv"}, cwd.path());
@@ -125,23 +129,36 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    std::string message;  // the whole line, or a regular expression when it starts with '^'
+    std::string message; // the whole line, or a regular expression when it starts with '^'
   };
   const std::vector<Case> cases = {
       {{"missing.json"}, 1, "sunburst: cannot read 'missing.json': No such file or directory"},
       {{"new\nline.txt"}, 1, "sunburst: cannot read 'new\\nline.txt': No such file or directory"},
-      {{"bad.json"}, 1, "sunburst: bad.json:2:15: malformed JSON: expected a string key in an object"},
-      {{"latin1.json"}, 1, "sunburst: latin1.json:1:14: malformed JSON: the text is not valid UTF-8"},
+      {{"bad.json"},
+       1,
+       "sunburst: bad.json:2:15: malformed JSON: expected a string key in an object"},
+      {{"latin1.json"},
+       1,
+       "sunburst: latin1.json:1:14: malformed JSON: the text is not valid UTF-8"},
       {{"empty.json"}, 1, "sunburst: empty.json: the hierarchy has no nodes (empty array)"},
       {{"empty.txt"}, 1, "sunburst: empty.txt: the hierarchy has no nodes (no data lines)"},
       {{"void"}, 1, "sunburst: the hierarchy has no nodes: folder 'void' is empty"},
       {{"neg.json"}, 1, "sunburst: neg.json: node 'r/a': size 'value' is negative: -2"},
-      {{"text.json"}, 1, "sunburst: text.json: node 'r/a': size 'value' is not a number: the string \"big\""},
+      {{"text.json"},
+       1,
+       "sunburst: text.json: node 'r/a': size 'value' is not a number: the string \"big\""},
       {{"words.txt"}, 1, "sunburst: words.txt:2: the count 'lots' of 'a;b' is not a number"},
-      {{"fine.txt", "--format", "json"}, 1, "sunburst: fine.txt:1:1: malformed JSON: expected a value (object, array, string, number, true, false or null)"},
+      {{"fine.txt", "--format", "json"},
+       1,
+       "sunburst: fine.txt:1:1: malformed JSON: expected a value (object, array, string, number, "
+       "true, false or null)"},
       {{"void", "--format", "folded"}, 1, "sunburst: 'void' is a folder, not a folded file"},
-      {{"fine.txt", "--format", "dir"}, 1, "sunburst: cannot read folder 'fine.txt': Not a directory"},
-      {{"fine.txt", "--plugin", "/no/such/plugin.so"}, 1, "^sunburst: cannot load plug-in /no/such/plugin.so: .*"},
+      {{"fine.txt", "--format", "dir"},
+       1,
+       "sunburst: cannot read folder 'fine.txt': Not a directory"},
+      {{"fine.txt", "--plugin", "/no/such/plugin.so"},
+       1,
+       "^sunburst: cannot load plug-in /no/such/plugin.so: .*"},
       {{"fine.txt", "-o", "no/such/dir/x.svg"}, 1, "^sunburst: .*no/such/dir/x.svg.*"},
       {{"--bogus"}, 2, "^sunburst: .*--bogus.*\\(see --help\\)"},
       {{"fine.txt", "extra.txt"}, 2, "^sunburst: .*extra.txt.*"},
@@ -153,7 +170,8 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
   };
   for (const Case &c : cases) {
     std::string shown;
-    for (const std::string &a : c.args) shown += a + " ";
+    for (const std::string &a : c.args)
+      shown += a + " ";
     SCOPED_TRACE(shown);
     const CommandResult r = runSunburst(c.args, cwd.path());
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
@@ -161,11 +179,14 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> lines = r.errLines();
     ASSERT_EQ(lines.size(), 1u) << r.err;
-    if (c.message[0] == '^') EXPECT_THAT(lines[0], MatchesRegex(c.message.substr(1)));
-    else EXPECT_EQ(lines[0], c.message);
+    if (c.message[0] == '^')
+      EXPECT_THAT(lines[0], MatchesRegex(c.message.substr(1)));
+    else
+      EXPECT_EQ(lines[0], c.message);
     // Nothing written, not even a temporary.
     for (const std::string &name : listing(cwd.path()))
-      EXPECT_THAT(name, ::testing::Not(::testing::AnyOf(StartsWith("sunburst.svg"), HasSubstr(".tmp."))));
+      EXPECT_THAT(name,
+                  ::testing::Not(::testing::AnyOf(StartsWith("sunburst.svg"), HasSubstr(".tmp."))));
   }
 }
 
@@ -183,12 +204,15 @@ TEST(Command, TimingsAreOneLineOnStandardError) {
   const CommandResult r = runSunburst({"--timings"}, cwd.path());
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.errLines().size(), 1u) << r.err;
-  EXPECT_THAT(r.errLines()[0], MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
+  EXPECT_THAT(
+      r.errLines()[0],
+      MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
 }
 
 TEST(Command, ScanProgressShowsOnATerminalOnly) {
   ScratchDir cwd;
-  for (int i = 0; i < 1500; ++i) cwd.write("big/f" + std::to_string(i), "x");
+  for (int i = 0; i < 1500; ++i)
+    cwd.write("big/f" + std::to_string(i), "x");
   // Standard error a file: no progress at all.
   const CommandResult plain = runSunburst({"big"}, cwd.path());
   EXPECT_EQ(plain.exitCode, 0);
@@ -199,13 +223,16 @@ TEST(Command, ScanProgressShowsOnATerminalOnly) {
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (::chdir(cwd.path().c_str()) != 0) ::_exit(127);
-    ::execl(SUNBURST_EXECUTABLE, SUNBURST_EXECUTABLE, "big", "--no-labels", static_cast<char *>(nullptr));
+    if (::chdir(cwd.path().c_str()) != 0)
+      ::_exit(127);
+    ::execl(SUNBURST_EXECUTABLE, SUNBURST_EXECUTABLE, "big", "--no-labels",
+            static_cast<char *>(nullptr));
     ::_exit(127);
   }
   std::string screen;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    screen.append(buffer, n);
   ::close(master);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -230,9 +257,11 @@ TEST(Command, UnreadableEntriesAreReportedOnceAtTheEnd) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(126);
       const CommandResult inner = runSunburst(args, cwd.path());
-      ::_exit(inner.exited && inner.exitCode == 0 && inner.err == "sunburst: skipped 2 entries that could not be read\n" &&
+      ::_exit(inner.exited && inner.exitCode == 0 &&
+                      inner.err == "sunburst: skipped 2 entries that could not be read\n" &&
                       inner.out == "tree.svg\n"
                   ? 0
                   : 1);

@@ -4,19 +4,20 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace sunburst_test {
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sunburst-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -42,7 +43,8 @@ std::string ScratchDir::write(const std::string &name, const std::string &conten
 std::vector<std::string> CommandResult::errLines() const {
   std::vector<std::string> lines;
   std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
@@ -64,12 +66,14 @@ CommandResult runSunburst(const std::vector<std::string> &args, const std::strin
   const std::string inPath = io.write("stdin", input);
   const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
   const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0)
+      ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -77,21 +81,25 @@ CommandResult runSunburst(const std::vector<std::string> &args, const std::strin
     std::string program = SUNBURST_EXECUTABLE;
     argv.push_back(program.data());
     std::vector<std::string> copies(args);
-    for (std::string &a : copies) argv.push_back(a.data());
+    for (std::string &a : copies)
+      argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (errno != EINTR)
+      throw std::runtime_error("waitpid failed");
   CommandResult result;
   result.exited = WIFEXITED(status);
-  if (result.exited) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (result.exited)
+    result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
 }
 
-}  // namespace sunburst_test
+} // namespace sunburst_test

@@ -26,7 +26,7 @@ private:
 
 /// How a run of the command ended.
 struct CommandResult {
-  bool exited = false;  ///< false: killed by a signal (a crash)
+  bool exited = false; ///< false: killed by a signal (a crash)
   int exitCode = -1;
   int signal = 0;
   std::string out, err;
@@ -44,4 +44,4 @@ std::string readFile(const std::string &path);
 /// Whether a file or folder exists at path.
 bool exists(const std::string &path);
 
-}  // namespace sunburst_test
+} // namespace sunburst_test

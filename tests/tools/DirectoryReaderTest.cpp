@@ -1,7 +1,7 @@
 // Tests of the folder scan on small folders made for each test: sizes, order, links, entries
 // that cannot be read, and the progress line.
-#include "CommandRunner.h"
 #include "DirectoryReader.h"
+#include "CommandRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,11 +21,12 @@ namespace {
 std::map<std::string, double> leafSizes(const Hierarchy &t) {
   std::map<std::string, double> sizes;
   for (int i = 0; i < t.size(); ++i)
-    if (t.nodes[i].children.empty()) sizes[t.pathOf(i)] = t.nodes[i].size;
+    if (t.nodes[i].children.empty())
+      sizes[t.pathOf(i)] = t.nodes[i].size;
   return sizes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
   ScratchDir dir;
@@ -44,7 +45,8 @@ TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
                                                          {"tree/b.txt", 300},
                                                          {"tree/empty", 0}}));
   std::vector<std::string> top;
-  for (int c : t.nodes[0].children) top.push_back(t.nodes[c].name);
+  for (int c : t.nodes[0].children)
+    top.push_back(t.nodes[c].name);
   EXPECT_EQ(top, (std::vector<std::string>{"C", "a", "b.txt", "empty"}));
   EXPECT_EQ(stats.entries, t.size());
   EXPECT_EQ(stats.unreadable, 0);
@@ -63,11 +65,12 @@ TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
   std::string error;
   ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", t, stats, nullptr, error)) << error;
   // A link weighs its own size (the length of its target text), never what it points to.
-  EXPECT_EQ(leafSizes(t), (std::map<std::string, double>{
-                              {"tree/dangling", 7},
-                              {"tree/file", 40},
-                              {"tree/to-file", 4},
-                              {"tree/to-folder", static_cast<double>(dir.file("outside").size())}}));
+  EXPECT_EQ(leafSizes(t),
+            (std::map<std::string, double>{
+                {"tree/dangling", 7},
+                {"tree/file", 40},
+                {"tree/to-file", 4},
+                {"tree/to-folder", static_cast<double>(dir.file("outside").size())}}));
 }
 
 TEST(DirectoryReader, EntriesThatCannotBeReadAreCountedAndSkipped) {
@@ -86,20 +89,24 @@ TEST(DirectoryReader, EntriesThatCannotBeReadAreCountedAndSkipped) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::close(channel[0]);
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(2);
     Hierarchy t;
     DirectoryScanStats stats;
     std::string error;
     const bool ok = readDirectory(dir.file("tree"), "tree", t, stats, nullptr, error);
     std::string report = std::to_string(ok) + " " + std::to_string(stats.unreadable) + " ";
-    for (const auto &[path, size] : leafSizes(t)) report += path + "=" + std::to_string(int(size)) + ",";
-    if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(3);
+    for (const auto &[path, size] : leafSizes(t))
+      report += path + "=" + std::to_string(int(size)) + ",";
+    if (::write(channel[1], report.data(), report.size()) < 0)
+      ::_exit(3);
     ::_exit(0);
   }
   ::close(channel[1]);
   std::string report;
   char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, n);
   ::close(channel[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -124,7 +131,8 @@ TEST(DirectoryReader, AFolderWithNothingInItIsRefused) {
 
 TEST(DirectoryReader, ProgressIsRedrawnOnOneLineAndErasedAtTheEnd) {
   ScratchDir dir;
-  for (int i = 0; i < 2100; ++i) dir.write("tree/f" + std::to_string(i), "");
+  for (int i = 0; i < 2100; ++i)
+    dir.write("tree/f" + std::to_string(i), "");
   std::FILE *progress = std::tmpfile();
   ASSERT_NE(progress, nullptr);
   Hierarchy t;
@@ -133,7 +141,8 @@ TEST(DirectoryReader, ProgressIsRedrawnOnOneLineAndErasedAtTheEnd) {
   ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", t, stats, progress, error)) << error;
   std::rewind(progress);
   std::string text;
-  for (int c; (c = std::fgetc(progress)) != EOF;) text += static_cast<char>(c);
+  for (int c; (c = std::fgetc(progress)) != EOF;)
+    text += static_cast<char>(c);
   std::fclose(progress);
   EXPECT_THAT(text, HasSubstr("\r\033[Kscanning: 1024 entries, 0.0 MB"));
   EXPECT_EQ(text.find('\n'), std::string::npos);

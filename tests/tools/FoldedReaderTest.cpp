@@ -21,7 +21,8 @@ Leaves leavesOf(const Hierarchy &t) {
   Leaves l;
   l.nodes = t.size();
   for (int i = 0; i < t.size(); ++i)
-    if (t.nodes[i].children.empty()) l.sizes[t.pathOf(i)] = t.nodes[i].size;
+    if (t.nodes[i].children.empty())
+      l.sizes[t.pathOf(i)] = t.nodes[i].size;
   return l;
 }
 
@@ -32,7 +33,7 @@ Hierarchy readOk(const std::string &text, LineSyntax syntax) {
   return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FoldedReader, EqualPrefixesShareNodesAndRepeatedStacksAddUp) {
   const Hierarchy t = readOk("main;parse;lex 10\n"
@@ -42,10 +43,11 @@ TEST(FoldedReader, EqualPrefixesShareNodesAndRepeatedStacksAddUp) {
                              "idle 1\n",
                              LineSyntax::Folded);
   const Leaves l = leavesOf(t);
-  EXPECT_EQ(l.nodes, 7);  // all, main, parse, lex, render, tree, idle
-  EXPECT_EQ(l.sizes, (std::map<std::string, double>{
-                         {"all/main/parse/lex", 15}, {"all/main/render", 7},
-                         {"all/main/parse/tree", 3}, {"all/idle", 1}}));
+  EXPECT_EQ(l.nodes, 7); // all, main, parse, lex, render, tree, idle
+  EXPECT_EQ(l.sizes, (std::map<std::string, double>{{"all/main/parse/lex", 15},
+                                                    {"all/main/render", 7},
+                                                    {"all/main/parse/tree", 3},
+                                                    {"all/idle", 1}}));
   // Children keep the order of first appearance.
   const int main = t.nodes[0].children[0];
   EXPECT_EQ(t.nodes[t.nodes[main].children[0]].name, "parse");
@@ -55,9 +57,10 @@ TEST(FoldedReader, EqualPrefixesShareNodesAndRepeatedStacksAddUp) {
 TEST(FoldedReader, AnInnerNodesOwnCountGoesToASelfChild) {
   // "main 4" is main's own time; "a;b 2" comes before "a 3" made b a leaf and a inner.
   const Hierarchy t = readOk("main 4\nmain;work 6\na;b 2\na 3\n", LineSyntax::Folded);
-  EXPECT_EQ(leavesOf(t).sizes, (std::map<std::string, double>{
-                                   {"all/main/work", 6}, {"all/main/(self)", 4},
-                                   {"all/a/b", 2}, {"all/a/(self)", 3}}));
+  EXPECT_EQ(
+      leavesOf(t).sizes,
+      (std::map<std::string, double>{
+          {"all/main/work", 6}, {"all/main/(self)", 4}, {"all/a/b", 2}, {"all/a/(self)", 3}}));
   EXPECT_EQ(t.subtreeSize(0), 15);
 }
 
@@ -68,22 +71,22 @@ TEST(FoldedReader, FramesMaySpaceAndCountsMayBeDecimal) {
                              "\n   \n"
                              "x;y +1e1  \n",
                              LineSyntax::Folded);
-  EXPECT_EQ(leavesOf(t).sizes, (std::map<std::string, double>{
-                                   {"all/void f(int, char)/std::vector<int>::push_back", 12},
-                                   {"all/x/y", 10.25}}));
+  EXPECT_EQ(leavesOf(t).sizes,
+            (std::map<std::string, double>{
+                {"all/void f(int, char)/std::vector<int>::push_back", 12}, {"all/x/y", 10.25}}));
 }
 
 TEST(FoldedReader, PathListsSplitOnSlashesAndTakeTheCountAfterTheLastTab) {
   const Hierarchy t = readOk("/usr/share/doc/My Notes.txt\t4096\n"
                              "usr//share/doc/readme\t100\n"
-                             "usr/bin/ls 2000\n"  // no tab: the last space
+                             "usr/bin/ls 2000\n" // no tab: the last space
                              "usr/lib;x\t5\n",   // ';' is part of a name here
                              LineSyntax::Paths);
-  EXPECT_EQ(leavesOf(t).sizes, (std::map<std::string, double>{
-                                   {"all/usr/share/doc/My Notes.txt", 4096},
-                                   {"all/usr/share/doc/readme", 100},
-                                   {"all/usr/bin/ls", 2000},
-                                   {"all/usr/lib;x", 5}}));
+  EXPECT_EQ(leavesOf(t).sizes,
+            (std::map<std::string, double>{{"all/usr/share/doc/My Notes.txt", 4096},
+                                           {"all/usr/share/doc/readme", 100},
+                                           {"all/usr/bin/ls", 2000},
+                                           {"all/usr/lib;x", 5}}));
 }
 
 TEST(FoldedReader, RefusedLinesNameTheLineAndWhatIsWrong) {
@@ -93,7 +96,8 @@ TEST(FoldedReader, RefusedLinesNameTheLineAndWhatIsWrong) {
     const char *expected;
   };
   const Case cases[] = {
-      {"a;b 1\na;b;c\n", LineSyntax::Folded, "in.txt:2: 'a;b;c' has no count (expected 'a;b;c 42')"},
+      {"a;b 1\na;b;c\n", LineSyntax::Folded,
+       "in.txt:2: 'a;b;c' has no count (expected 'a;b;c 42')"},
       {"a/b\n", LineSyntax::Paths, "in.txt:1: 'a/b' has no count (expected 'a/b/c<TAB>42')"},
       {"\n\na;b many\n", LineSyntax::Folded, "in.txt:3: the count 'many' of 'a;b' is not a number"},
       {"a;b 12kB\n", LineSyntax::Folded, "in.txt:1: the count '12kB' of 'a;b' is not a number"},
@@ -121,11 +125,13 @@ TEST(FoldedReader, ManyLinesInAnyOrderBuildTheSameTree) {
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 50; ++b)
       for (int c = 0; c < 200; ++c)
-        sorted += "A" + std::to_string(a) + ";B" + std::to_string(b) + ";C" + std::to_string(c) + " 1\n";
+        sorted +=
+            "A" + std::to_string(a) + ";B" + std::to_string(b) + ";C" + std::to_string(c) + " 1\n";
   for (int c = 0; c < 200; ++c)
     for (int b = 0; b < 50; ++b)
       for (int a = 0; a < 3; ++a)
-        interleaved += "A" + std::to_string(a) + ";B" + std::to_string(b) + ";C" + std::to_string(c) + " 1\n";
+        interleaved +=
+            "A" + std::to_string(a) + ";B" + std::to_string(b) + ";C" + std::to_string(c) + " 1\n";
   const Leaves s = leavesOf(readOk(sorted, LineSyntax::Folded));
   const Leaves i = leavesOf(readOk(interleaved, LineSyntax::Folded));
   EXPECT_EQ(s.nodes, 1 + 3 + 150 + 30000);

@@ -28,7 +28,7 @@ Hierarchy fixture() {
   return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Hierarchy, AddNodeLinksParentAndChildInOrder) {
   const Hierarchy t = fixture();
@@ -51,7 +51,8 @@ TEST(Hierarchy, SubtreeSizesIgnoreInnerNodesOwnSizes) {
   const std::vector<double> all = t.subtreeSizes();
   const std::vector<double> expected{13.5, 7, 3, 4, 5, 1.5, 1.5, 1.5};
   EXPECT_EQ(all, expected);
-  for (int i = 0; i < t.size(); ++i) EXPECT_EQ(t.subtreeSize(i), expected[i]) << "node " << i;
+  for (int i = 0; i < t.size(); ++i)
+    EXPECT_EQ(t.subtreeSize(i), expected[i]) << "node " << i;
 }
 
 TEST(Hierarchy, PreOrderAndDepths) {
@@ -65,7 +66,8 @@ TEST(Hierarchy, DeepChainNeedsNoRecursion) {
   // Deep enough that a recursive walk would risk the stack under the sanitizers.
   Hierarchy t;
   int at = t.addNode("n", -1);
-  for (int i = 0; i < 200000; ++i) at = t.addNode("n", at);
+  for (int i = 0; i < 200000; ++i)
+    at = t.addNode("n", at);
   t.nodes[at].size = 2;
   EXPECT_EQ(t.subtreeSize(0), 2);
   EXPECT_EQ(t.subtreeSizes()[0], 2);

@@ -1,7 +1,7 @@
 // Tests of the JSON reader: the accepted shapes, content faults that name the node, and
 // malformed texts located by line and column.
-#include "JsonLocator.h"
 #include "JsonReader.h"
+#include "JsonLocator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,11 +28,12 @@ Parsed parse(const std::string &text, const JsonFields &fields = JsonFields(),
 
 std::vector<std::string> paths(const Hierarchy &t) {
   std::vector<std::string> all;
-  for (int i : t.preOrder()) all.push_back(t.pathOf(i));
+  for (int i : t.preOrder())
+    all.push_back(t.pathOf(i));
   return all;
 }
 
-}  // namespace
+} // namespace
 
 TEST(JsonReader, ReadsNestedNameChildrenValue) {
   const Parsed p = parse(R"({"name": "flare", "children": [
@@ -40,8 +41,9 @@ TEST(JsonReader, ReadsNestedNameChildrenValue) {
       {"name": "vis", "value": 12}
     ]})");
   ASSERT_TRUE(p.ok) << p.error;
-  EXPECT_EQ(paths(p.tree), (std::vector<std::string>{"flare", "flare/analytics", "flare/analytics/cluster",
-                                                      "flare/analytics/graph", "flare/vis"}));
+  EXPECT_EQ(paths(p.tree),
+            (std::vector<std::string>{"flare", "flare/analytics", "flare/analytics/cluster",
+                                      "flare/analytics/graph", "flare/vis"}));
   EXPECT_EQ(p.tree.subtreeSize(0), 3938 + 3534 + 12);
   EXPECT_EQ(p.tree.nodes[0].children.size(), 2u);
 }
@@ -64,7 +66,8 @@ TEST(JsonReader, FieldChoicesAndLenientShapes) {
   custom.name = "label";
   custom.children = "kids";
   custom.sizes = {"bytes"};
-  const Parsed q = parse(R"({"label": "top", "kids": [{"label": "a", "bytes": 10, "value": -1}]})", custom);
+  const Parsed q =
+      parse(R"({"label": "top", "kids": [{"label": "a", "bytes": 10, "value": -1}]})", custom);
   ASSERT_TRUE(q.ok) << q.error;
   EXPECT_EQ(paths(q.tree), (std::vector<std::string>{"top", "top/a"}));
   EXPECT_EQ(q.tree.nodes[1].size, 10);
@@ -77,7 +80,8 @@ TEST(JsonReader, TopLevelArrayGetsTheGivenRootName) {
 }
 
 TEST(JsonReader, LeafSizesAreOptionalWhenLeavesAreCounted) {
-  const Parsed p = parse(R"({"name": "r", "children": [{"name": "a"}, {"name": "b"}]})", JsonFields(), false);
+  const Parsed p =
+      parse(R"({"name": "r", "children": [{"name": "a"}, {"name": "b"}]})", JsonFields(), false);
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.tree.size(), 3);
 }
@@ -85,7 +89,7 @@ TEST(JsonReader, LeafSizesAreOptionalWhenLeavesAreCounted) {
 TEST(JsonReader, ContentFaultsNameTheNode) {
   struct Case {
     const char *text;
-    const char *expected;  // the whole message
+    const char *expected; // the whole message
   };
   const Case cases[] = {
       {R"({"name": "r", "children": [{"name": "a", "children": [{"name": "b", "value": -3}]}]})",
@@ -100,7 +104,8 @@ TEST(JsonReader, ContentFaultsNameTheNode) {
        "doc.json: node 'r': 'children' must be an array, found an object"},
       {R"({"name": "r", "children": [{"name": "a", "value": 1}, 7]})",
        "doc.json: node 'r': the children of 'children' must be objects, found a number"},
-      {R"({"name": ["r"], "value": 1})", "doc.json: the root's 'name' must be a string, found an array"},
+      {R"({"name": ["r"], "value": 1})",
+       "doc.json: the root's 'name' must be a string, found an array"},
       {R"({"name": "r", "children": [{"name": {}, "value": 1}]})",
        "doc.json: a child of 'r': its 'name' must be a string, found an object"},
       {R"(42)", "doc.json: the top level must be an object or an array of objects, not a number"},
@@ -121,7 +126,7 @@ TEST(JsonReader, ContentFaultsNameTheNode) {
 TEST(JsonReader, MalformedTextIsLocatedByLineAndColumn) {
   struct Case {
     std::string text;
-    const char *location;  // "line:column"
+    const char *location; // "line:column"
     const char *what;
   };
   const Case cases[] = {
@@ -153,10 +158,18 @@ TEST(JsonReader, MalformedTextIsLocatedByLineAndColumn) {
 }
 
 TEST(JsonLocator, AcceptsWhatTheParserAccepts) {
-  const char *valid[] = {
-      "{}", "[]", " [ ] ", "0", "-0", "-1.5e+3", "1E-2", "\"\\u00e9\\ud83d\\ude00\\n\\/\"",
-      "{\"a\": [true, false, null, {\"b\": {}}]}", "\"\xf0\x9f\x98\x80\"", "18446744073709551615",
-      "-9223372036854775808"};
+  const char *valid[] = {"{}",
+                         "[]",
+                         " [ ] ",
+                         "0",
+                         "-0",
+                         "-1.5e+3",
+                         "1E-2",
+                         "\"\\u00e9\\ud83d\\ude00\\n\\/\"",
+                         "{\"a\": [true, false, null, {\"b\": {}}]}",
+                         "\"\xf0\x9f\x98\x80\"",
+                         "18446744073709551615",
+                         "-9223372036854775808"};
   for (const char *text : valid) {
     JsonSyntaxError fault;
     EXPECT_FALSE(findJsonSyntaxError(text, 1024, fault)) << text << ": " << fault.what;
@@ -173,8 +186,8 @@ TEST(JsonLocator, LineAndColumnCountCharacters) {
   EXPECT_EQ(line * 100 + column, 101u);
   lineAndColumn(text, 3, line, column);
   EXPECT_EQ(line * 100 + column, 201u);
-  lineAndColumn(text, 7, line, column);  // the 'x' after two two-byte characters
+  lineAndColumn(text, 7, line, column); // the 'x' after two two-byte characters
   EXPECT_EQ(line * 100 + column, 203u);
-  lineAndColumn(text, 999, line, column);  // past the end: the end
+  lineAndColumn(text, 999, line, column); // past the end: the end
   EXPECT_EQ(line * 100 + column, 301u);
 }

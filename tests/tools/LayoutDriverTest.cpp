@@ -15,7 +15,8 @@ Hierarchy threePlusOne(double leafA, double leafB) {
   Hierarchy t;
   t.addNode("root", -1);
   const int a = t.addNode("a", 0);
-  for (int i = 1; i <= 3; ++i) t.addNode("a" + std::to_string(i), a, leafA);
+  for (int i = 1; i <= 3; ++i)
+    t.addNode("a" + std::to_string(i), a, leafA);
   t.addNode("b", 0, leafB);
   return t;
 }
@@ -32,7 +33,8 @@ std::pair<double, double> angularSpan(const LaidOutTree &out, int index) {
   double lo = 1e9, hi = -1e9;
   for (const kel::Coord &p : out.polygons->nodeValue(out.nodeOf[index])) {
     double a = std::atan2(p.y(), p.x());
-    if (a < -M_PI / 2 - 1e-6) a += 2 * M_PI;
+    if (a < -M_PI / 2 - 1e-6)
+      a += 2 * M_PI;
     lo = std::min(lo, a);
     hi = std::max(hi, a);
   }
@@ -46,7 +48,7 @@ double outerRadius(const LaidOutTree &out, int index) {
   return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LayOut, BuildsOneGraphNodePerHierarchyNodeWithLabelsAndMetrics) {
   const LaidOutTree out = layOutOk(threePlusOne(2, 5), LayoutOptions());

@@ -20,7 +20,8 @@ Hierarchy fan(const std::vector<double> &sizes) {
 
 std::vector<std::string> childNames(const Hierarchy &t, int i) {
   std::vector<std::string> names;
-  for (int c : t.nodes[i].children) names.push_back(t.nodes[c].name);
+  for (int c : t.nodes[i].children)
+    names.push_back(t.nodes[c].name);
   return names;
 }
 
@@ -34,7 +35,8 @@ void expectConsistent(const Hierarchy &t) {
       ++listed[c];
       EXPECT_EQ(t.nodes[c].parent, i);
     }
-  for (int i = 1; i < t.size(); ++i) EXPECT_EQ(listed[i], 1) << "node " << i;
+  for (int i = 1; i < t.size(); ++i)
+    EXPECT_EQ(listed[i], 1) << "node " << i;
   EXPECT_EQ(static_cast<int>(t.preOrder().size()), t.size());
 }
 
@@ -51,20 +53,22 @@ Hierarchy twoLevels() {
   return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CutAtDepth, CutNodesBecomeLeavesWithTheirSubtreeSize) {
   struct Case {
     int depth;
     int removed;
     std::vector<std::string> paths;
-    std::vector<double> sizes;  // per remaining node, pre-order
+    std::vector<double> sizes; // per remaining node, pre-order
   };
   const Case cases[] = {
       {0, 6, {"root"}, {7}},
       {1, 4, {"root", "root/a", "root/b"}, {0, 4, 3}},
       {2, 2, {"root", "root/a", "root/a/a1", "root/a/a2", "root/b"}, {0, 0, 2, 2, 3}},
-      {3, 0, {"root", "root/a", "root/a/a1", "root/a/a2", "root/a/a2/a21", "root/a/a2/a22", "root/b"},
+      {3,
+       0,
+       {"root", "root/a", "root/a/a1", "root/a/a2", "root/a/a2/a21", "root/a/a2/a22", "root/b"},
        {0, 0, 2, 0, 1, 1, 3}},
   };
   for (const Case &c : cases) {
@@ -85,7 +89,7 @@ TEST(SortBySize, LargestSubtreeFirstAndTiesKeepInputOrder) {
   Hierarchy t;
   t.addNode("root", -1);
   t.addNode("small", 0, 1);
-  const int inner = t.addNode("inner", 0);  // subtree 5, own size ignored
+  const int inner = t.addNode("inner", 0); // subtree 5, own size ignored
   t.addNode("tieA", 0, 2);
   t.addNode("big", 0, 9);
   t.addNode("tieB", 0, 2);
@@ -100,26 +104,28 @@ TEST(SortBySize, LargestSubtreeFirstAndTiesKeepInputOrder) {
 TEST(SortBySize, ManyTiesKeepInputOrder) {
   // Long enough runs of equal sizes that an unstable sort would reorder them.
   std::vector<double> sizes;
-  for (int i = 0; i < 200; ++i) sizes.push_back(i % 4);
+  for (int i = 0; i < 200; ++i)
+    sizes.push_back(i % 4);
   Hierarchy t = fan(sizes);
   sortBySize(t);
   std::vector<std::string> expected;
   for (int size = 3; size >= 0; --size)
     for (int i = 0; i < 200; ++i)
-      if (i % 4 == size) expected.push_back("n" + std::to_string(i));
+      if (i % 4 == size)
+        expected.push_back("n" + std::to_string(i));
   EXPECT_EQ(childNames(t, 0), expected);
 }
 
 TEST(MergeNarrowSiblings, NarrowSiblingsBecomeOneNMoreLeafAtTheEnd) {
   // Sizes out of 100: 1% of 360 degrees is 3.6 degrees.
   Hierarchy t = fan({50, 1, 30, 2, 15, 1, 1});
-  EXPECT_EQ(mergeNarrowSiblings(t, 10.0), 4);  // 1, 2, 1, 1 are under 10 degrees
+  EXPECT_EQ(mergeNarrowSiblings(t, 10.0), 4); // 1, 2, 1, 1 are under 10 degrees
   expectConsistent(t);
   EXPECT_EQ(childNames(t, 0), (std::vector<std::string>{"n0", "n2", "n4", "4 more"}));
   const int merged = t.nodes[0].children.back();
   EXPECT_EQ(t.nodes[merged].size, 5);
   EXPECT_TRUE(t.nodes[merged].children.empty());
-  EXPECT_EQ(t.subtreeSize(0), 100);  // nothing lost, nothing overflows the parent
+  EXPECT_EQ(t.subtreeSize(0), 100); // nothing lost, nothing overflows the parent
 }
 
 TEST(MergeNarrowSiblings, LeavesALoneNarrowChildAndWideOnesAlone) {
@@ -148,7 +154,7 @@ TEST(MergeNarrowSiblings, AnglesFollowTheParentsShareAndMergedSubtreesGo) {
   t.addNode("w", mid, 0.5);
   EXPECT_EQ(mergeNarrowSiblings(t, 5.0), 2);
   expectConsistent(t);
-  ASSERT_EQ(t.size(), 6);  // z1 and z2 went with z
+  ASSERT_EQ(t.size(), 6); // z1 and z2 went with z
   const int newMid = t.nodes[0].children[1];
   EXPECT_EQ(childNames(t, newMid), (std::vector<std::string>{"x", "y", "2 more"}));
   EXPECT_EQ(t.subtreeSize(newMid), 10);
@@ -166,7 +172,8 @@ TEST(Prepare, CutsThenSortsThenMerges) {
   // Cut first: a's subtree (4) folds into a, which then sorts ahead of b (3); a tail of tiny
   // leaves merges into one node placed last.
   Hierarchy t = twoLevels();
-  for (int i = 0; i < 5; ++i) t.addNode("tiny" + std::to_string(i), 0, 0.01);
+  for (int i = 0; i < 5; ++i)
+    t.addNode("tiny" + std::to_string(i), 0, 0.01);
   PreparationOptions options;
   options.maxDepth = 1;
   options.sort = true;

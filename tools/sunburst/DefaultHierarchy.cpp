@@ -52,4 +52,4 @@ Hierarchy defaultHierarchy() {
   return tree;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

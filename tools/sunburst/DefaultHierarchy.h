@@ -14,4 +14,4 @@ std::string_view defaultHierarchyText();
 /// The embedded source tree parsed; its root is named "atlas".
 Hierarchy defaultHierarchy();
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -33,8 +33,8 @@ struct Descriptor {
 class Scanner {
 public:
   Scanner(Hierarchy &out, DirectoryScanStats &stats, std::FILE *progress)
-      : out_(out), stats_(stats), progress_(progress),
-        lastDraw_(std::chrono::steady_clock::now()) {}
+      : out_(out), stats_(stats), progress_(progress), lastDraw_(std::chrono::steady_clock::now()) {
+  }
 
   // Scans the folder open as `fd` (owned from now on) into node 0.
   void run(int fd) {
@@ -74,7 +74,8 @@ private:
     const int listing = ::dup(folder->fd);
     DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (dir == nullptr) {
-      if (listing >= 0) ::close(listing);
+      if (listing >= 0)
+        ::close(listing);
       ++stats_.unreadable;
       return;
     }
@@ -83,10 +84,12 @@ private:
       errno = 0;
       const dirent *d = ::readdir(dir);
       if (d == nullptr) {
-        if (errno != 0) ++stats_.unreadable;
+        if (errno != 0)
+          ++stats_.unreadable;
         break;
       }
-      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+        continue;
       struct stat st;
       if (::fstatat(folder->fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         ++stats_.unreadable;
@@ -104,7 +107,8 @@ private:
         folders.push_back(std::move(name));
         continue;
       }
-      if (st.st_nlink > 1 && !seenFiles_.insert({st.st_dev, st.st_ino}).second) continue;
+      if (st.st_nlink > 1 && !seenFiles_.insert({st.st_dev, st.st_ino}).second)
+        continue;
       out_.addNode(std::move(name), index, static_cast<double>(st.st_size));
       ++stats_.entries;
       bytes_ += static_cast<double>(st.st_size);
@@ -123,10 +127,12 @@ private:
 
   // Redraws the counter every 1024 entries, at most ten times a second (the first at once).
   void drawProgress() {
-    if (progress_ == nullptr || stats_.entries < nextDrawAt_) return;
+    if (progress_ == nullptr || stats_.entries < nextDrawAt_)
+      return;
     nextDrawAt_ = stats_.entries + 1024;
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100))
+      return;
     lastDraw_ = now;
     drawn_ = true;
     std::fprintf(progress_, "\r\033[Kscanning: %lld entries, %.1f MB", stats_.entries,
@@ -145,7 +151,7 @@ private:
   bool drawn_ = false;
 };
 
-}  // namespace
+} // namespace
 
 bool readDirectory(const std::string &root, const std::string &rootName, Hierarchy &out,
                    DirectoryScanStats &stats, std::FILE *progress, std::string &error) {
@@ -169,4 +175,4 @@ bool readDirectory(const std::string &root, const std::string &rootName, Hierarc
   return true;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -11,8 +11,8 @@ namespace sunburst_cli {
 
 /// What a scan found besides the tree.
 struct DirectoryScanStats {
-  long long entries = 0;     ///< entries added to the tree (the root included)
-  long long unreadable = 0;  ///< entries skipped because they could not be read or opened
+  long long entries = 0;    ///< entries added to the tree (the root included)
+  long long unreadable = 0; ///< entries skipped because they could not be read or opened
 };
 
 /// Scans the folder `root` into `out`: a node per entry, children sorted by name; a regular
@@ -25,4 +25,4 @@ struct DirectoryScanStats {
 bool readDirectory(const std::string &root, const std::string &rootName, Hierarchy &out,
                    DirectoryScanStats &stats, std::FILE *progress, std::string &error);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

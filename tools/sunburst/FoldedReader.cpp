@@ -51,27 +51,31 @@ public:
   // The child of `parent` named `name`, added when missing.
   int child(int parent, std::string_view name) {
     const std::uint64_t h = hashName(name);
-    const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32) | 1u;  // 0 marks a free slot
+    const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32) | 1u; // 0 marks a free slot
     {
       const Node &p = nodes_[parent];
       if (p.capacity == 0) {
         for (std::uint32_t i = 0; i < p.used; ++i)
-          if (p.local[i].tag == tag && nodes_[p.local[i].child].name == name) return p.local[i].child;
+          if (p.local[i].tag == tag && nodes_[p.local[i].child].name == name)
+            return p.local[i].child;
       } else {
         const std::uint32_t mask = p.capacity - 1;
         for (std::uint32_t i = static_cast<std::uint32_t>(h) & mask;; i = (i + 1) & mask) {
           const Slot &s = pool_[p.offset + i];
-          if (s.tag == 0) break;
-          if (s.tag == tag && nodes_[s.child].name == name) return s.child;
+          if (s.tag == 0)
+            break;
+          if (s.tag == tag && nodes_[s.child].name == name)
+            return s.child;
         }
       }
     }
     const int index = addNode(parent, name, static_cast<std::uint32_t>(h));
-    Node &p = nodes_[parent];  // after addNode, which may move the records
+    Node &p = nodes_[parent]; // after addNode, which may move the records
     if (p.capacity == 0 && p.used < kLocal) {
       p.local[p.used] = Slot{tag, index};
     } else {
-      if (2 * (p.used + 1) > p.capacity) grow(p);
+      if (2 * (p.used + 1) > p.capacity)
+        grow(p);
       place(p, Slot{tag, index});
     }
     ++p.used;
@@ -88,10 +92,10 @@ private:
     std::string_view name;
     double count = 0;
     int parent = -1;
-    std::uint32_t low = 0;       // low half of the name's hash: the slot a table starts from
-    std::uint32_t used = 0;      // children
-    std::uint32_t capacity = 0;  // slots of the pool table (a power of two); 0: children in local
-    std::uint32_t offset = 0;    // first slot in pool_
+    std::uint32_t low = 0;      // low half of the name's hash: the slot a table starts from
+    std::uint32_t used = 0;     // children
+    std::uint32_t capacity = 0; // slots of the pool table (a power of two); 0: children in local
+    std::uint32_t offset = 0;   // first slot in pool_
     Slot local[kLocal];
   };
 
@@ -107,7 +111,8 @@ private:
   void place(const Node &p, Slot s) {
     const std::uint32_t mask = p.capacity - 1;
     std::uint32_t i = nodes_[s.child].low & mask;
-    while (pool_[p.offset + i].tag != 0) i = (i + 1) & mask;
+    while (pool_[p.offset + i].tag != 0)
+      i = (i + 1) & mask;
     pool_[p.offset + i] = s;
   }
 
@@ -119,10 +124,12 @@ private:
     p.offset = static_cast<std::uint32_t>(pool_.size());
     pool_.resize(pool_.size() + p.capacity);
     if (old.capacity == 0) {
-      for (std::uint32_t i = 0; i < old.used; ++i) place(p, old.local[i]);
+      for (std::uint32_t i = 0; i < old.used; ++i)
+        place(p, old.local[i]);
     } else {
       for (std::uint32_t i = 0; i < old.capacity; ++i)
-        if (pool_[old.offset + i].tag != 0) place(p, pool_[old.offset + i]);
+        if (pool_[old.offset + i].tag != 0)
+          place(p, pool_[old.offset + i]);
     }
   }
 
@@ -130,13 +137,16 @@ private:
   std::vector<Slot> pool_;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Parses a whole token as a count; false when it is not a finite number.
 bool parseCount(std::string_view token, double &value) {
   const char *first = token.data();
   const char *last = first + token.size();
-  if (first != last && *first == '+') ++first;
+  if (first != last && *first == '+')
+    ++first;
   std::uint64_t whole = 0;
   auto r = std::from_chars(first, last, whole);
   if (r.ec == std::errc() && r.ptr == last) {
@@ -153,7 +163,8 @@ void build(NodeTable &nodes, const std::string &rootName, Hierarchy &out) {
   const int count = nodes.size();
   int selfNodes = 0;
   for (int i = 0; i < count; ++i)
-    if (nodes.childCount(i) > 0 && nodes.count(i) > 0) ++selfNodes;
+    if (nodes.childCount(i) > 0 && nodes.count(i) > 0)
+      ++selfNodes;
   out.nodes.clear();
   out.nodes.resize(static_cast<std::size_t>(count + selfNodes));
   for (int i = 0; i < count; ++i) {
@@ -161,14 +172,18 @@ void build(NodeTable &nodes, const std::string &rootName, Hierarchy &out) {
     n.parent = nodes.parent(i);
     n.name = i == 0 ? rootName : std::string(nodes.name(i));
     const int kids = nodes.childCount(i);
-    if (kids > 0) n.children.reserve(static_cast<std::size_t>(kids) + (nodes.count(i) > 0 ? 1 : 0));
-    else n.size = nodes.count(i);
+    if (kids > 0)
+      n.children.reserve(static_cast<std::size_t>(kids) + (nodes.count(i) > 0 ? 1 : 0));
+    else
+      n.size = nodes.count(i);
   }
   // Children were created after their parents, so index order is the order of first appearance.
-  for (int i = 1; i < count; ++i) out.nodes[nodes.parent(i)].children.push_back(i);
+  for (int i = 1; i < count; ++i)
+    out.nodes[nodes.parent(i)].children.push_back(i);
   int next = count;
   for (int i = 0; i < count; ++i) {
-    if (nodes.childCount(i) == 0 || nodes.count(i) <= 0) continue;
+    if (nodes.childCount(i) == 0 || nodes.count(i) <= 0)
+      continue;
     HierarchyNode &self = out.nodes[next];
     self.name = kSelfNodeName;
     self.parent = i;
@@ -177,7 +192,7 @@ void build(NodeTable &nodes, const std::string &rootName, Hierarchy &out) {
   }
 }
 
-}  // namespace
+} // namespace
 
 bool readFolded(std::string_view content, LineSyntax syntax, const std::string &sourceName,
                 const std::string &rootName, Hierarchy &out, std::string &error) {
@@ -186,7 +201,8 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
   // Every component of every line is at most one node: reserving that many records means they
   // are never moved while the tree grows.
   std::size_t components = 2;
-  for (char c : content) components += (c == '\n') + (c == separator);
+  for (char c : content)
+    components += (c == '\n') + (c == separator);
   NodeTable nodes(components);
   // The previous line's components and their nodes.
   std::vector<std::pair<std::string_view, int>> chain, nextChain;
@@ -198,24 +214,30 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
   };
 
   std::size_t at = 0;
-  if (content.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  if (content.substr(0, 3) == "\xEF\xBB\xBF")
+    at = 3;
   while (at < content.size()) {
     ++lineNumber;
-    const char *nl = static_cast<const char *>(std::memchr(content.data() + at, '\n', content.size() - at));
+    const char *nl =
+        static_cast<const char *>(std::memchr(content.data() + at, '\n', content.size() - at));
     const std::size_t end = nl ? static_cast<std::size_t>(nl - content.data()) : content.size();
     std::string_view line = content.substr(at, end - at);
     at = end + 1;
-    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && isBlank(line.back()))
+      line.remove_suffix(1);
     std::size_t lead = 0;
-    while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\r')) ++lead;
+    while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\r'))
+      ++lead;
     line.remove_prefix(lead);
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
 
     // Split off the count.
     std::size_t cut;
     if (syntax == LineSyntax::Paths) {
       cut = line.rfind('\t');
-      if (cut == std::string_view::npos) cut = line.rfind(' ');
+      if (cut == std::string_view::npos)
+        cut = line.rfind(' ');
     } else {
       cut = line.find_last_of(" \t");
     }
@@ -224,7 +246,8 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
                   (syntax == LineSyntax::Folded ? "'a;b;c 42')" : "'a/b/c<TAB>42')"));
     const std::string_view countText = line.substr(cut + 1);
     std::string_view path = line.substr(0, cut);
-    while (!path.empty() && isBlank(path.back())) path.remove_suffix(1);
+    while (!path.empty() && isBlank(path.back()))
+      path.remove_suffix(1);
     double count = 0;
     if (!parseCount(countText, count))
       return fail("the count '" + std::string(countText) + "' of '" + std::string(path) +
@@ -240,10 +263,12 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
     std::size_t start = 0;
     while (start <= path.size()) {
       std::size_t stop = path.find(separator, start);
-      if (stop == std::string_view::npos) stop = path.size();
+      if (stop == std::string_view::npos)
+        stop = path.size();
       const std::string_view name = path.substr(start, stop - start);
       start = stop + 1;
-      if (name.empty()) continue;
+      if (name.empty())
+        continue;
       const std::size_t depth = nextChain.size();
       int child;
       if (onChain && depth < chain.size() && chain[depth].first == name) {
@@ -255,7 +280,8 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
       nextChain.emplace_back(name, child);
       parent = child;
     }
-    if (nextChain.empty()) return fail("the count " + std::string(countText) + " has no path before it");
+    if (nextChain.empty())
+      return fail("the count " + std::string(countText) + " has no path before it");
     nodes.count(parent) += count;
     chain.swap(nextChain);
     sawData = true;
@@ -268,4 +294,4 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
   return true;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

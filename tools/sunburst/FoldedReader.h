@@ -11,8 +11,8 @@ namespace sunburst_cli {
 
 /// The two line syntaxes.
 enum class LineSyntax {
-  Folded,  ///< frames separated by ';', the count after the line's last space or tab
-  Paths,   ///< components separated by '/', the count after the last tab (last space if none)
+  Folded, ///< frames separated by ';', the count after the line's last space or tab
+  Paths,  ///< components separated by '/', the count after the last tab (last space if none)
 };
 
 /// Name of the child that keeps an inner node's own count (a stack that ends at a frame which
@@ -28,4 +28,4 @@ inline constexpr const char *kSelfNodeName = "(self)";
 bool readFolded(std::string_view content, LineSyntax syntax, const std::string &sourceName,
                 const std::string &rootName, Hierarchy &out, std::string &error);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -9,10 +9,12 @@ namespace sunburst_cli {
 
 std::string Hierarchy::pathOf(int i, char sep) const {
   std::vector<int> chain;
-  for (int at = i; at >= 0; at = nodes[at].parent) chain.push_back(at);
+  for (int at = i; at >= 0; at = nodes[at].parent)
+    chain.push_back(at);
   std::string path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (it != chain.rbegin()) path += sep;
+    if (it != chain.rbegin())
+      path += sep;
     path += nodes[*it].name;
   }
   return path;
@@ -30,18 +32,23 @@ void sumSubtrees(const std::vector<HierarchyNode> &nodes, const std::vector<int>
       sums[*it] = n.size;
     } else {
       double s = 0;
-      for (int c : n.children) s += sums[c];
+      for (int c : n.children)
+        s += sums[c];
       sums[*it] = s;
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 double Hierarchy::subtreeSize(int i) const {
   // Depth-first with an explicit stack of partial sums: O(subtree), same addition order as
   // subtreeSizes().
-  struct Frame { int node; std::size_t next; double sum; };
+  struct Frame {
+    int node;
+    std::size_t next;
+    double sum;
+  };
   std::vector<Frame> stack{{i, 0, 0.0}};
   double result = 0;
   while (!stack.empty()) {
@@ -50,8 +57,10 @@ double Hierarchy::subtreeSize(int i) const {
     if (n.children.empty() || top.next == n.children.size()) {
       const double value = n.children.empty() ? n.size : top.sum;
       stack.pop_back();
-      if (stack.empty()) result = value;
-      else stack.back().sum += value;
+      if (stack.empty())
+        result = value;
+      else
+        stack.back().sum += value;
     } else {
       const int child = n.children[top.next++];
       stack.push_back({child, 0, 0.0});
@@ -62,7 +71,8 @@ double Hierarchy::subtreeSize(int i) const {
 
 std::vector<double> Hierarchy::subtreeSizes() const {
   std::vector<double> sums(nodes.size(), 0.0);
-  if (!nodes.empty()) sumSubtrees(nodes, preOrder(), sums);
+  if (!nodes.empty())
+    sumSubtrees(nodes, preOrder(), sums);
   return sums;
 }
 
@@ -73,13 +83,15 @@ int Hierarchy::addNode(std::string name, int parent, double size) {
   n.size = size;
   n.parent = parent;
   nodes.push_back(std::move(n));
-  if (parent >= 0) nodes[parent].children.push_back(index);
+  if (parent >= 0)
+    nodes[parent].children.push_back(index);
   return index;
 }
 
 std::vector<int> Hierarchy::preOrder(int from) const {
   std::vector<int> order;
-  if (nodes.empty()) return order;
+  if (nodes.empty())
+    return order;
   std::vector<int> stack{from};
   while (!stack.empty()) {
     const int at = stack.back();
@@ -94,8 +106,9 @@ std::vector<int> Hierarchy::preOrder(int from) const {
 std::vector<int> Hierarchy::depths() const {
   std::vector<int> depth(nodes.size(), 0);
   for (int i : preOrder())
-    if (nodes[i].parent >= 0) depth[i] = depth[nodes[i].parent] + 1;
+    if (nodes[i].parent >= 0)
+      depth[i] = depth[nodes[i].parent] + 1;
   return depth;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

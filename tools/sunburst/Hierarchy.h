@@ -36,4 +36,4 @@ struct Hierarchy {
   int size() const { return static_cast<int>(nodes.size()); }
 };
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -30,4 +30,4 @@ InputFormat detectFormat(const std::string &content);
 /// ".." resolve to the folder's own name; "-" (standard input) is "stdin".
 std::string displayName(const std::string &path);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

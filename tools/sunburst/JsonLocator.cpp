@@ -17,10 +17,13 @@ public:
 
   bool run(JsonSyntaxError &fault) {
     skipSpace();
-    if (pos_ == text_.size()) return fail(fault, "the document is empty");
-    if (!document(fault)) return true;
+    if (pos_ == text_.size())
+      return fail(fault, "the document is empty");
+    if (!document(fault))
+      return true;
     skipSpace();
-    if (pos_ != text_.size()) return fail(fault, "unexpected text after the top-level value");
+    if (pos_ != text_.size())
+      return fail(fault, "unexpected text after the top-level value");
     return false;
   }
 
@@ -43,7 +46,8 @@ private:
   void skipSpace() {
     while (!atEnd()) {
       const char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        break;
       ++pos_;
     }
   }
@@ -56,7 +60,8 @@ private:
     for (;;) {
       skipSpace();
       if (wantValue) {
-        if (atEnd()) return !fail(fault, "unexpected end of the document, a value was expected");
+        if (atEnd())
+          return !fail(fault, "unexpected end of the document, a value was expected");
         const char c = peek();
         if (c == '[' || c == '{') {
           if (open.size() >= maxDepth_)
@@ -73,56 +78,69 @@ private:
             open.pop_back();
             wantValue = false;
           } else if (c == '{') {
-            if (!member(fault)) return false;
+            if (!member(fault))
+              return false;
           }
-          if (open.empty() && !wantValue) return true;
+          if (open.empty() && !wantValue)
+            return true;
           continue;
         }
-        if (!scalar(fault)) return false;
+        if (!scalar(fault))
+          return false;
         wantValue = false;
-        if (open.empty()) return true;
+        if (open.empty())
+          return true;
         continue;
       }
       // After a value inside a container.
       if (atEnd()) {
-        return !fail(fault, open.back() == Open::Array ? "unexpected end of the document, ']' expected"
-                                                       : "unexpected end of the document, '}' expected");
+        return !fail(fault, open.back() == Open::Array
+                                ? "unexpected end of the document, ']' expected"
+                                : "unexpected end of the document, '}' expected");
       }
       const char c = peek();
       if (c == ',') {
         ++pos_;
         if (open.back() == Open::Object) {
           skipSpace();
-          if (!member(fault)) return false;
+          if (!member(fault))
+            return false;
         }
         wantValue = true;
         continue;
       }
       const char close = open.back() == Open::Array ? ']' : '}';
       if (c != close)
-        return !fail(fault, open.back() == Open::Array ? "expected ',' or ']' after an array element"
-                                                       : "expected ',' or '}' after an object member");
+        return !fail(fault, open.back() == Open::Array
+                                ? "expected ',' or ']' after an array element"
+                                : "expected ',' or '}' after an object member");
       ++pos_;
       open.pop_back();
-      if (open.empty()) return true;
+      if (open.empty())
+        return true;
     }
   }
 
   // A member's key and colon; leaves the scanner before the member's value.
   bool member(JsonSyntaxError &fault) {
     skipSpace();
-    if (peek() != '"') return !fail(fault, "expected a string key in an object");
-    if (!string(fault)) return false;
+    if (peek() != '"')
+      return !fail(fault, "expected a string key in an object");
+    if (!string(fault))
+      return false;
     skipSpace();
-    if (peek() != ':') return !fail(fault, "expected ':' after an object key");
+    if (peek() != ':')
+      return !fail(fault, "expected ':' after an object key");
     ++pos_;
     return true;
   }
 
   bool scalar(JsonSyntaxError &fault) {
     const char c = peek();
-    if (c == '"') return string(fault);
-    if (c == '-' || (c >= '0' && c <= '9')) return number(fault);
+    if (c == '"')
+      return string(fault);
+    if (c == '-' || (c >= '0' && c <= '9'))
+      return number(fault);
     for (const char *word : {"true", "false", "null"}) {
       const std::string_view w(word);
       if (text_.substr(pos_, w.size()) == w) {
@@ -138,47 +156,62 @@ private:
   bool number(JsonSyntaxError &fault) {
     const std::size_t start = pos_;
     bool integer = true;
-    if (peek() == '-') ++pos_;
+    if (peek() == '-')
+      ++pos_;
     if (peek() == '0') {
       ++pos_;
-      if (isDigit(peek())) return !failAt(fault, start, "a number may not have leading zeros");
+      if (isDigit(peek()))
+        return !failAt(fault, start, "a number may not have leading zeros");
     } else if (isDigit(peek())) {
-      while (isDigit(peek())) ++pos_;
+      while (isDigit(peek()))
+        ++pos_;
     } else {
       return !fail(fault, "a digit was expected in a number");
     }
     if (peek() == '.') {
       integer = false;
       ++pos_;
-      if (!isDigit(peek())) return !fail(fault, "a digit was expected after the decimal point");
-      while (isDigit(peek())) ++pos_;
+      if (!isDigit(peek()))
+        return !fail(fault, "a digit was expected after the decimal point");
+      while (isDigit(peek()))
+        ++pos_;
     }
     if (peek() == 'e' || peek() == 'E') {
       integer = false;
       ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!isDigit(peek())) return !fail(fault, "a digit was expected in the exponent");
-      while (isDigit(peek())) ++pos_;
+      if (peek() == '+' || peek() == '-')
+        ++pos_;
+      if (!isDigit(peek()))
+        return !fail(fault, "a digit was expected in the exponent");
+      while (isDigit(peek()))
+        ++pos_;
     }
     const std::string literal(text_.substr(start, pos_ - start));
     errno = 0;
     if (integer) {
       // Integers must fit 64 bits, signed when negative.
       char *end = nullptr;
-      if (literal[0] == '-') (void)std::strtoll(literal.c_str(), &end, 10);
-      else (void)std::strtoull(literal.c_str(), &end, 10);
-      if (errno == ERANGE) return !failAt(fault, start, "the integer does not fit in 64 bits");
+      if (literal[0] == '-')
+        (void)std::strtoll(literal.c_str(), &end, 10);
+      else
+        (void)std::strtoull(literal.c_str(), &end, 10);
+      if (errno == ERANGE)
+        return !failAt(fault, start, "the integer does not fit in 64 bits");
     } else {
       const double v = std::strtod(literal.c_str(), nullptr);
-      if (std::isinf(v)) return !failAt(fault, start, "the number is too large");
+      if (std::isinf(v))
+        return !failAt(fault, start, "the number is too large");
     }
     return true;
   }
 
   static int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
     return -1;
   }
 
@@ -203,13 +236,22 @@ private:
     const unsigned char lead = b(pos_);
     std::size_t length;
     unsigned long cp;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
-    else return !fail(fault, "the text is not valid UTF-8");
-    if (pos_ + length > text_.size()) return !fail(fault, "the text is not valid UTF-8");
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      cp = lead & 0x07;
+    } else
+      return !fail(fault, "the text is not valid UTF-8");
+    if (pos_ + length > text_.size())
+      return !fail(fault, "the text is not valid UTF-8");
     for (std::size_t i = 1; i < length; ++i) {
-      if ((b(pos_ + i) & 0xC0) != 0x80) return !fail(fault, "the text is not valid UTF-8");
+      if ((b(pos_ + i) & 0xC0) != 0x80)
+        return !fail(fault, "the text is not valid UTF-8");
       cp = (cp << 6) | (b(pos_ + i) & 0x3F);
     }
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
@@ -221,17 +263,20 @@ private:
 
   bool string(JsonSyntaxError &fault) {
     const std::size_t start = pos_;
-    ++pos_;  // the opening quote
+    ++pos_; // the opening quote
     for (;;) {
-      if (atEnd()) return !failAt(fault, start, "the string is not closed");
+      if (atEnd())
+        return !failAt(fault, start, "the string is not closed");
       const unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;
         return true;
       }
-      if (c < 0x20) return !fail(fault, "control characters must be escaped in strings");
+      if (c < 0x20)
+        return !fail(fault, "control characters must be escaped in strings");
       if (c >= 0x80) {
-        if (!utf8(fault)) return false;
+        if (!utf8(fault))
+          return false;
         continue;
       }
       if (c != '\\') {
@@ -244,7 +289,8 @@ private:
       if (e == 'u') {
         ++pos_;
         const long first = unicodeEscape(fault);
-        if (first < 0) return false;
+        if (first < 0)
+          return false;
         if (first >= 0xDC00 && first <= 0xDFFF)
           return !failAt(fault, escape, "a \\u escape holds a lone low surrogate");
         if (first >= 0xD800 && first <= 0xDBFF) {
@@ -252,7 +298,8 @@ private:
             return !failAt(fault, escape, "a \\u escape holds a high surrogate without its pair");
           pos_ += 2;
           const long second = unicodeEscape(fault);
-          if (second < 0) return false;
+          if (second < 0)
+            return false;
           if (second < 0xDC00 || second > 0xDFFF)
             return !failAt(fault, escape, "a \\u escape holds a high surrogate without its pair");
         }
@@ -272,7 +319,7 @@ private:
   std::size_t pos_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool findJsonSyntaxError(std::string_view text, std::size_t maxDepth, JsonSyntaxError &fault) {
   return Scanner(text, maxDepth).run(fault);
@@ -294,4 +341,4 @@ void lineAndColumn(std::string_view text, std::size_t offset, std::size_t &line,
   }
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -24,4 +24,4 @@ bool findJsonSyntaxError(std::string_view text, std::size_t maxDepth, JsonSyntax
 void lineAndColumn(std::string_view text, std::size_t offset, std::size_t &line,
                    std::size_t &column);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

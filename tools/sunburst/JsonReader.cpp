@@ -19,12 +19,18 @@ using simdjson::dom::element_type;
 
 std::string describe(const element &e) {
   switch (e.type()) {
-  case element_type::ARRAY: return "an array";
-  case element_type::OBJECT: return "an object";
-  case element_type::STRING: return "the string \"" + std::string(std::string_view(e.get_string())) + "\"";
-  case element_type::BOOL: return bool(e.get_bool()) ? "true" : "false";
-  case element_type::NULL_VALUE: return "null";
-  default: return "a number";
+  case element_type::ARRAY:
+    return "an array";
+  case element_type::OBJECT:
+    return "an object";
+  case element_type::STRING:
+    return "the string \"" + std::string(std::string_view(e.get_string())) + "\"";
+  case element_type::BOOL:
+    return bool(e.get_bool()) ? "true" : "false";
+  case element_type::NULL_VALUE:
+    return "null";
+  default:
+    return "a number";
   }
 }
 
@@ -32,26 +38,32 @@ std::string describe(const element &e) {
 std::string numberText(const element &e) {
   char buffer[32];
   std::to_chars_result r{};
-  if (e.is_int64()) r = std::to_chars(buffer, buffer + sizeof buffer, int64_t(e.get_int64()));
-  else if (e.is_uint64()) r = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(e.get_uint64()));
-  else r = std::to_chars(buffer, buffer + sizeof buffer, double(e.get_double()));
+  if (e.is_int64())
+    r = std::to_chars(buffer, buffer + sizeof buffer, int64_t(e.get_int64()));
+  else if (e.is_uint64())
+    r = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(e.get_uint64()));
+  else
+    r = std::to_chars(buffer, buffer + sizeof buffer, double(e.get_double()));
   return std::string(buffer, r.ptr);
 }
 
-std::string inQuotes(const std::string &path) { return "'" + path + "'"; }
+std::string inQuotes(const std::string &path) {
+  return "'" + path + "'";
+}
 
 class Builder {
 public:
   Builder(const std::string &sourceName, const std::string &rootName, const JsonFields &fields,
           bool requireLeafSizes, Hierarchy &out, std::string &error)
-      : sourceName_(sourceName), rootName_(rootName), fields_(fields), requireLeafSizes_(requireLeafSizes), out_(out),
-        error_(error) {}
+      : sourceName_(sourceName), rootName_(rootName), fields_(fields),
+        requireLeafSizes_(requireLeafSizes), out_(out), error_(error) {}
 
   bool build(const element &top) {
-    std::vector<std::pair<element, int>> stack;  // (object, parent index)
+    std::vector<std::pair<element, int>> stack; // (object, parent index)
     if (top.is_array()) {
       simdjson::dom::array items = top.get_array();
-      if (items.size() == 0) return fail(sourceName_ + ": the hierarchy has no nodes (empty array)");
+      if (items.size() == 0)
+        return fail(sourceName_ + ": the hierarchy has no nodes (empty array)");
       out_.addNode(rootName_, -1);
       pushChildren(items, 0, stack);
     } else if (top.is_object()) {
@@ -67,7 +79,8 @@ public:
         return fail(sourceName_ + ": node " + inQuotes(out_.pathOf(parent)) + ": the children of " +
                     inQuotes(fields_.children) + " must be objects, found " + describe(value));
       }
-      if (!node(value, parent, stack)) return false;
+      if (!node(value, parent, stack))
+        return false;
     }
     return true;
   }
@@ -82,7 +95,8 @@ private:
   static void pushChildren(const simdjson::dom::array &items, int parent,
                            std::vector<std::pair<element, int>> &stack) {
     const std::size_t first = stack.size();
-    for (element child : items) stack.emplace_back(child, parent);
+    for (element child : items)
+      stack.emplace_back(child, parent);
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   }
 
@@ -114,8 +128,10 @@ private:
       }
     }
     if (hasName) {
-      if (nameValue.is_string()) name = std::string(std::string_view(nameValue.get_string()));
-      else if (nameValue.is_number()) name = numberText(nameValue);
+      if (nameValue.is_string())
+        name = std::string(std::string_view(nameValue.get_string()));
+      else if (nameValue.is_number())
+        name = numberText(nameValue);
       else if (!nameValue.is_null())
         return fail(sourceName_ + ": " +
                     (parent < 0 ? std::string("the root's ")
@@ -145,7 +161,8 @@ private:
                   "), or run with --no-leaf-size");
     }
     const int index = out_.addNode(std::move(name), parent, size);
-    if (!leaf) pushChildren(childrenValue.get_array(), index, stack);
+    if (!leaf)
+      pushChildren(childrenValue.get_array(), index, stack);
     return true;
   }
 
@@ -161,7 +178,7 @@ private:
   std::string &error_;
 };
 
-}  // namespace
+} // namespace
 
 bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
@@ -190,4 +207,4 @@ bool readJson(const std::string &content, const std::string &sourceName,
   return true;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

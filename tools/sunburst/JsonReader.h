@@ -26,4 +26,4 @@ bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
               Hierarchy &out, std::string &error);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -29,7 +29,8 @@ const char *const kModuleFileName = "libsunburst.so";
 std::filesystem::path executableFolder() {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
+  if (n <= 0)
+    return {};
   return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
 }
 
@@ -44,19 +45,19 @@ std::vector<std::string> moduleCandidates() {
 #ifdef SUNBURST_BUILD_MODULE_PATH
   candidates.push_back(SUNBURST_BUILD_MODULE_PATH);
 #endif
-  candidates.push_back((std::filesystem::path(kel::defaultPluginFolder()) / kModuleFileName).string());
+  candidates.push_back(
+      (std::filesystem::path(kel::defaultPluginFolder()) / kModuleFileName).string());
   return candidates;
 }
 
-template <class T>
-T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
+template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
   T *property = dynamic_cast<T *>(graph.findProperty(name));
   if (property == nullptr && error.empty())
     error = std::string("the ") + kPluginName + " plug-in wrote no property '" + name + "'";
   return property;
 }
 
-}  // namespace
+} // namespace
 
 bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
   error.clear();
@@ -72,7 +73,8 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
         tried += (tried.empty() ? "" : ", ") + candidate;
         continue;
       }
-      if (!kel::loadPluginLibrary(candidate, error)) return false;
+      if (!kel::loadPluginLibrary(candidate, error))
+        return false;
       break;
     }
     if (!lister.pluginExists(kPluginName) && error.empty()) {
@@ -95,14 +97,17 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     error = "the hierarchy has no nodes";
     return false;
   }
-  if (!ensureSunBurstPlugin(options.pluginPath, error)) return false;
+  if (!ensureSunBurstPlugin(options.pluginPath, error))
+    return false;
 
   auto graph = std::make_unique<kel::Graph>("sunburst");
   const int count = hierarchy.size();
   std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) nodeOf[i] = graph->addNode();
   for (int i = 0; i < count; ++i)
-    for (int child : hierarchy.nodes[i].children) graph->addEdge(nodeOf[i], nodeOf[child]);
+    nodeOf[i] = graph->addNode();
+  for (int i = 0; i < count; ++i)
+    for (int child : hierarchy.nodes[i].children)
+      graph->addEdge(nodeOf[i], nodeOf[child]);
 
   std::vector<double> sums = hierarchy.subtreeSizes();
   auto *labels = new kel::StringProperty(graph.get(), "viewLabel");
@@ -115,10 +120,12 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   }
 
   kel::DataSet parameters;
-  if (options.useLeafSize) parameters.set<kel::DoubleProperty *>("Leaf size", metric);
+  if (options.useLeafSize)
+    parameters.set<kel::DoubleProperty *>("Leaf size", metric);
   parameters.set<bool>("Real surface", options.realSurface);
   kel::AlgorithmContext context(graph.get(), &parameters, nullptr);
-  std::unique_ptr<kel::Plugin> plugin = kel::PluginLister::instance().createPlugin(kPluginName, &context);
+  std::unique_ptr<kel::Plugin> plugin =
+      kel::PluginLister::instance().createPlugin(kPluginName, &context);
   auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
   if (algorithm == nullptr) {
     error = std::string("the ") + kPluginName + " plug-in is not an algorithm";
@@ -139,11 +146,13 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   error.clear();
   result.polygons = resultProperty<kel::CoordVectorProperty>(*graph, "viewPolygonCoords", error);
   result.labelPaths = resultProperty<kel::CoordVectorProperty>(*graph, "viewLabelPaths", error);
-  result.labelSizes = resultProperty<kel::DoubleVectorProperty>(*graph, "viewLabelPathsSize", error);
+  result.labelSizes =
+      resultProperty<kel::DoubleVectorProperty>(*graph, "viewLabelPathsSize", error);
   result.layout = resultProperty<kel::LayoutProperty>(*graph, "viewLayout", error);
   result.sizes = resultProperty<kel::SizeProperty>(*graph, "viewSize", error);
   result.shapes = resultProperty<kel::IntegerProperty>(*graph, "viewShape", error);
-  if (!error.empty()) return false;
+  if (!error.empty())
+    return false;
   result.hierarchy = std::move(hierarchy);
   result.graph = std::move(graph);
   result.nodeOf = std::move(nodeOf);
@@ -152,4 +161,4 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   return true;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -32,14 +32,14 @@ struct LayoutOptions {
 struct LaidOutTree {
   Hierarchy hierarchy;
   std::unique_ptr<kel::Graph> graph;
-  std::vector<kel::node> nodeOf;  ///< hierarchy index -> graph node
+  std::vector<kel::node> nodeOf; ///< hierarchy index -> graph node
   kel::CoordVectorProperty *polygons = nullptr;
   kel::CoordVectorProperty *labelPaths = nullptr;
   kel::DoubleVectorProperty *labelSizes = nullptr;
   kel::LayoutProperty *layout = nullptr;
   kel::SizeProperty *sizes = nullptr;
   kel::IntegerProperty *shapes = nullptr;
-  std::vector<double> subtreeSizes;  ///< per hierarchy index
+  std::vector<double> subtreeSizes; ///< per hierarchy index
 };
 
 /// Makes sure a "SunBurst" plug-in is registered, loading the module that `pluginPath` names
@@ -54,4 +54,4 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -11,13 +11,15 @@ namespace sunburst_cli {
 namespace {
 
 std::string singleLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
   for (char &c : text)
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\r')
+      c = ' ';
   return text;
 }
 
-}  // namespace
+} // namespace
 
 ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions &options,
                               std::ostream &out, std::ostream &err) {
@@ -25,13 +27,16 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                "layout (TSV). INPUT is a JSON hierarchy, a folder, or a folded-stacks or path\n"
                "list file; without INPUT an embedded example tree is drawn.",
                "sunburst");
-  app.add_option("INPUT", options.input, "JSON file, folder, folded stacks or path list; '-' reads standard input");
+  app.add_option("INPUT", options.input,
+                 "JSON file, folder, folded stacks or path list; '-' reads standard input");
   std::string format = "auto";
   app.add_option("--format", format, "Input kind; auto looks at the input")
       ->check(CLI::IsMember({"auto", "json", "folded", "paths", "dir"}))
       ->capture_default_str();
   app.add_option("-o,--output", options.svgPath, "SVG picture to write")->capture_default_str();
-  app.add_option("--dump", options.tsvPath, "Also write a TSV table: one row per node, its path and the six layout properties");
+  app.add_option(
+      "--dump", options.tsvPath,
+      "Also write a TSV table: one row per node, its path and the six layout properties");
   app.add_flag("--real-surface,!--no-real-surface", options.layout.realSurface,
                "Give every ring the same area (default) or the same thickness");
   bool noLeafSize = false;
@@ -44,13 +49,18 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                  "Merge siblings narrower than DEG degrees into one \"N more\" node")
       ->check(CLI::Range(0.0, 360.0));
   std::string sizeField;
-  app.add_option("--json-name", options.jsonFields.name, "JSON field holding a node's name")->capture_default_str();
-  app.add_option("--json-children", options.jsonFields.children, "JSON field holding a node's children")->capture_default_str();
-  app.add_option("--json-size", sizeField, "JSON field holding a leaf's size (default: value, else size)");
+  app.add_option("--json-name", options.jsonFields.name, "JSON field holding a node's name")
+      ->capture_default_str();
+  app.add_option("--json-children", options.jsonFields.children,
+                 "JSON field holding a node's children")
+      ->capture_default_str();
+  app.add_option("--json-size", sizeField,
+                 "JSON field holding a leaf's size (default: value, else size)");
   app.add_option("--plugin", options.layout.pluginPath, "SunBurst plug-in module to load");
   bool noLabels = false;
   app.add_flag("--no-labels", noLabels, "Draw no labels in the picture");
-  app.add_flag("--timings", options.timings, "Report the time spent reading, laying out and writing");
+  app.add_flag("--timings", options.timings,
+               "Report the time spent reading, laying out and writing");
 
   try {
     app.parse(argc, argv);
@@ -68,7 +78,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     err << "sunburst: unknown input format '" << format << "' (see --help)" << std::endl;
     return {false, kExitUsage};
   }
-  if (!sizeField.empty()) options.jsonFields.sizes = {sizeField};
+  if (!sizeField.empty())
+    options.jsonFields.sizes = {sizeField};
   if (options.jsonFields.name.empty() || options.jsonFields.children.empty()) {
     err << "sunburst: JSON field names may not be empty" << std::endl;
     return {false, kExitUsage};
@@ -82,4 +93,4 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   return {true, kExitOk};
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

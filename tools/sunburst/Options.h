@@ -15,21 +15,21 @@ namespace sunburst_cli {
 
 /// Everything the command line can set, with the command's defaults.
 struct CommandOptions {
-  std::string input;                     ///< empty: the embedded default hierarchy; "-": stdin
+  std::string input; ///< empty: the embedded default hierarchy; "-": stdin
   InputFormat format = InputFormat::Auto;
   JsonFields jsonFields;
-  bool leafSize = true;                  ///< false: every leaf counts 1
+  bool leafSize = true; ///< false: every leaf counts 1
   PreparationOptions preparation;
   LayoutOptions layout;
   SvgOptions svg;
   std::string svgPath = "sunburst.svg";
-  std::string tsvPath;                   ///< empty: no table
-  bool timings = false;                  ///< report the time of each phase on standard error
+  std::string tsvPath;  ///< empty: no table
+  bool timings = false; ///< report the time of each phase on standard error
 };
 
 /// What the command should do after parsing.
 struct ParseOutcome {
-  bool run = false;  ///< false: exit with exitCode now (help printed, or a usage error)
+  bool run = false; ///< false: exit with exitCode now (help printed, or a usage error)
   int exitCode = 0;
 };
 
@@ -41,4 +41,4 @@ enum ExitCode { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
 ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions &options,
                               std::ostream &out, std::ostream &err);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -17,7 +17,8 @@ Hierarchy rebuild(Hierarchy &tree, const std::vector<char> &dropped) {
   kept.nodes.reserve(tree.nodes.size());
   std::vector<int> newIndex(tree.nodes.size(), -1);
   for (int i : tree.preOrder()) {
-    if (dropped[i]) continue;
+    if (dropped[i])
+      continue;
     HierarchyNode &n = tree.nodes[i];
     const int parent = n.parent < 0 ? -1 : newIndex[n.parent];
     newIndex[i] = kept.addNode(std::move(n.name), parent, n.size);
@@ -35,17 +36,19 @@ std::vector<double> layoutWeights(const Hierarchy &tree) {
       weights[*it] = std::max(n.size, kMinimumLeafWeight);
     } else {
       double sum = 0;
-      for (int c : n.children) sum += weights[c];
+      for (int c : n.children)
+        sum += weights[c];
       weights[*it] = sum;
     }
   }
   return weights;
 }
 
-}  // namespace
+} // namespace
 
 int cutAtDepth(Hierarchy &tree, int maxDepth) {
-  if (maxDepth < 0 || tree.empty()) return 0;
+  if (maxDepth < 0 || tree.empty())
+    return 0;
   const std::vector<int> depth = tree.depths();
   const std::vector<double> sums = tree.subtreeSizes();
   std::vector<char> dropped(tree.nodes.size(), 0);
@@ -58,7 +61,8 @@ int cutAtDepth(Hierarchy &tree, int maxDepth) {
       tree.nodes[i].size = sums[i];
     }
   }
-  if (count > 0) tree = rebuild(tree, dropped);
+  if (count > 0)
+    tree = rebuild(tree, dropped);
   return count;
 }
 
@@ -70,7 +74,8 @@ void sortBySize(Hierarchy &tree) {
 }
 
 int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
-  if (minAngle <= 0 || tree.empty()) return 0;
+  if (minAngle <= 0 || tree.empty())
+    return 0;
   const std::vector<double> weights = layoutWeights(tree);
   const std::vector<double> sums = tree.subtreeSizes();
   std::vector<double> angle(tree.nodes.size(), 0.0);
@@ -81,13 +86,16 @@ int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
   const std::vector<int> order = tree.preOrder();
   const int originalCount = tree.size();
   for (int i : order) {
-    if (dropped[i]) continue;
+    if (dropped[i])
+      continue;
     std::vector<int> narrow;
     for (int c : tree.nodes[i].children) {
       angle[c] = weights[i] > 0 ? angle[i] * weights[c] / weights[i] : 0.0;
-      if (angle[c] < minAngle) narrow.push_back(c);
+      if (angle[c] < minAngle)
+        narrow.push_back(c);
     }
-    if (narrow.size() < 2) continue;
+    if (narrow.size() < 2)
+      continue;
     double size = 0;
     for (int c : narrow) {
       size += sums[c];
@@ -96,7 +104,8 @@ int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
     merged += static_cast<int>(narrow.size());
     tree.addNode(std::to_string(narrow.size()) + " more", i, size);
   }
-  if (merged == 0) return 0;
+  if (merged == 0)
+    return 0;
   // Drop whole subtrees of merged siblings; the added "N more" leaves stay.
   dropped.resize(tree.nodes.size(), 0);
   for (int i : tree.preOrder())
@@ -109,14 +118,16 @@ int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
 PreparationReport prepare(Hierarchy &tree, const PreparationOptions &options) {
   PreparationReport report;
   report.cutNodes = cutAtDepth(tree, options.maxDepth);
-  if (options.sort) sortBySize(tree);
+  if (options.sort)
+    sortBySize(tree);
   report.mergedNodes = mergeNarrowSiblings(tree, options.minAngle);
   return report;
 }
 
 void countLeaves(Hierarchy &tree) {
   for (HierarchyNode &n : tree.nodes)
-    if (n.children.empty()) n.size = 1;
+    if (n.children.empty())
+      n.size = 1;
 }
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -10,15 +10,15 @@ namespace sunburst_cli {
 
 /// The preparation steps, all off by default. They run in the order cut, sort, merge.
 struct PreparationOptions {
-  int maxDepth = -1;      ///< >= 0: nodes deeper than this are folded into their ancestor there
-  bool sort = false;      ///< siblings by subtree size, largest first, ties in input order
-  double minAngle = 0;    ///< degrees; siblings narrower than this are merged (0: never)
+  int maxDepth = -1;   ///< >= 0: nodes deeper than this are folded into their ancestor there
+  bool sort = false;   ///< siblings by subtree size, largest first, ties in input order
+  double minAngle = 0; ///< degrees; siblings narrower than this are merged (0: never)
 };
 
 /// What preparation changed.
 struct PreparationReport {
-  int cutNodes = 0;     ///< nodes dropped below maxDepth
-  int mergedNodes = 0;  ///< siblings replaced by "N more" nodes (their subtrees not counted)
+  int cutNodes = 0;    ///< nodes dropped below maxDepth
+  int mergedNodes = 0; ///< siblings replaced by "N more" nodes (their subtrees not counted)
   bool changedLeaves() const { return cutNodes > 0 || mergedNodes > 0; }
 };
 
@@ -47,4 +47,4 @@ PreparationReport prepare(Hierarchy &tree, const PreparationOptions &options);
 /// Replaces every leaf's size by 1, so that sizes count leaves.
 void countLeaves(Hierarchy &tree);
 
-}  // namespace sunburst_cli
+} // namespace sunburst_cli

@@ -29,14 +29,18 @@ std::string printable(const std::string &text) {
   std::string shown;
   shown.reserve(text.size());
   for (unsigned char c : text) {
-    if (c == '\n') shown += "\\n";
-    else if (c == '\r') shown += "\\r";
-    else if (c == '\t') shown += "\\t";
+    if (c == '\n')
+      shown += "\\n";
+    else if (c == '\r')
+      shown += "\\r";
+    else if (c == '\t')
+      shown += "\\t";
     else if (c < 0x20 || c == 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       shown += hex;
-    } else shown += static_cast<char>(c);
+    } else
+      shown += static_cast<char>(c);
   }
   return shown;
 }
@@ -77,7 +81,8 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unread
     return false;
   }
   std::string content;
-  if (!readWholeFile(path, content, error)) return false;
+  if (!readWholeFile(path, content, error))
+    return false;
   const InputFormat format =
       options.format == InputFormat::Auto ? detectFormat(content) : options.format;
   const std::string source = path == "-" ? "<stdin>" : path;
@@ -93,9 +98,12 @@ int runCommand(const CommandOptions &options) {
   Hierarchy tree;
   long long unreadable = 0;
   std::string error;
-  if (!readInput(options, tree, unreadable, error)) return fail(error);
-  if (tree.empty()) return fail("the hierarchy has no nodes");
-  if (!options.leafSize) countLeaves(tree);
+  if (!readInput(options, tree, unreadable, error))
+    return fail(error);
+  if (tree.empty())
+    return fail("the hierarchy has no nodes");
+  if (!options.leafSize)
+    countLeaves(tree);
   const PreparationReport report = prepare(tree, options.preparation);
   const double readSeconds = secondsSince(start);
 
@@ -105,14 +113,17 @@ int runCommand(const CommandOptions &options) {
   // one: then sizes carry the leaf counts.
   layoutOptions.useLeafSize = options.leafSize || report.changedLeaves();
   LaidOutTree laidOut;
-  if (!layOut(std::move(tree), layoutOptions, laidOut, error)) return fail(error);
+  if (!layOut(std::move(tree), layoutOptions, laidOut, error))
+    return fail(error);
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
-  if (!writeSvg(laidOut, options.svg, options.svgPath, error)) return fail(error);
+  if (!writeSvg(laidOut, options.svg, options.svgPath, error))
+    return fail(error);
   std::cout << options.svgPath << '\n';
   if (!options.tsvPath.empty()) {
-    if (!writeTsv(laidOut, options.tsvPath, error)) return fail(error);
+    if (!writeTsv(laidOut, options.tsvPath, error))
+      return fail(error);
     std::cout << options.tsvPath << '\n';
   }
   std::cout.flush();
@@ -128,13 +139,14 @@ int runCommand(const CommandOptions &options) {
   return kExitOk;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
   try {
     CommandOptions options;
     const ParseOutcome parsed = parseCommandLine(argc, argv, options, std::cout, std::cerr);
-    if (!parsed.run) return parsed.exitCode;
+    if (!parsed.run)
+      return parsed.exitCode;
     return runCommand(options);
   } catch (const std::bad_alloc &) {
     return fail("out of memory");
