@@ -118,6 +118,21 @@ TEST(FoldedReader, RefusedLinesNameTheLineAndWhatIsWrong) {
   }
 }
 
+TEST(FoldedReader, LongLinesAreCutShortInMessages) {
+  // A binary file read as folded stacks must not turn into a megabyte-long message.
+  Hierarchy t;
+  std::string error;
+  const std::string junk = std::string(100000, 'x');
+  EXPECT_FALSE(readFolded(junk, LineSyntax::Folded, "in.bin", "all", t, error));
+  EXPECT_EQ(error,
+            "in.bin:1: '" + std::string(80, 'x') + "...' has no count (expected 'a;b;c 42')");
+  // A cut never splits a UTF-8 character.
+  const std::string accents = std::string(79, 'a') + "\xc3\xa9\xc3\xa9 not-a-count";
+  EXPECT_FALSE(readFolded(accents, LineSyntax::Folded, "in.txt", "all", t, error));
+  EXPECT_EQ(error, "in.txt:1: the count 'not-a-count' of '" + std::string(79, 'a') +
+                       "...' is not a number");
+}
+
 TEST(FoldedReader, ManyLinesInAnyOrderBuildTheSameTree) {
   // 3 x 50 x 200 leaves, once in sorted order and once interleaved, so both the previous-line
   // shortcut and the table lookups are exercised; the tree must be identical up to order.

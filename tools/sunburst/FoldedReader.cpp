@@ -137,6 +137,17 @@ private:
   std::vector<Slot> pool_;
 };
 
+// Text quoted in a message, cut short so that one bad line of a binary file stays readable.
+std::string excerpt(std::string_view text) {
+  constexpr std::size_t kLimit = 80;
+  if (text.size() <= kLimit)
+    return std::string(text);
+  std::size_t cut = kLimit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut; // whole characters
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
@@ -242,7 +253,7 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
       cut = line.find_last_of(" \t");
     }
     if (cut == std::string_view::npos)
-      return fail("'" + std::string(line) + "' has no count (expected " +
+      return fail("'" + excerpt(line) + "' has no count (expected " +
                   (syntax == LineSyntax::Folded ? "'a;b;c 42')" : "'a/b/c<TAB>42')"));
     const std::string_view countText = line.substr(cut + 1);
     std::string_view path = line.substr(0, cut);
@@ -250,11 +261,10 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
       path.remove_suffix(1);
     double count = 0;
     if (!parseCount(countText, count))
-      return fail("the count '" + std::string(countText) + "' of '" + std::string(path) +
+      return fail("the count '" + excerpt(countText) + "' of '" + excerpt(path) +
                   "' is not a number");
     if (count < 0)
-      return fail("the count " + std::string(countText) + " of '" + std::string(path) +
-                  "' is negative");
+      return fail("the count " + excerpt(countText) + " of '" + excerpt(path) + "' is negative");
 
     // Walk the components, reusing the previous line's chain while it matches.
     nextChain.clear();
@@ -281,7 +291,7 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
       parent = child;
     }
     if (nextChain.empty())
-      return fail("the count " + std::string(countText) + " has no path before it");
+      return fail("the count " + excerpt(countText) + " has no path before it");
     nodes.count(parent) += count;
     chain.swap(nextChain);
     sawData = true;
