@@ -96,6 +96,22 @@ TEST(Command, ReadsEachInputKind) {
   }
 }
 
+TEST(Command, RealSurfaceIsOnByDefaultAndCanBeSwitchedOff) {
+  ScratchDir cwd;
+  const auto table = [&](const std::vector<std::string> &flags) {
+    std::vector<std::string> args{"--dump", "t.tsv"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const CommandResult r = runSunburst(args, cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return readFile(cwd.file("t.tsv"));
+  };
+  const std::string byDefault = table({}), on = table({"--real-surface"}),
+                    off = table({"--no-real-surface"});
+  EXPECT_FALSE(byDefault.empty());
+  EXPECT_EQ(byDefault, on);
+  EXPECT_NE(byDefault, off);
+}
+
 TEST(Command, CountedLeavesSurviveACut) {
   // Counting leaves and cutting below depth 1 must draw what sizes 3 and 1 draw: the cut node
   // stands for its three leaves, not for one.
@@ -167,6 +183,9 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
       {{"--max-depth", "two", "fine.txt"}, 2, "^sunburst: .*max-depth.*"},
       {{"--min-angle", "400", "fine.txt"}, 2, "^sunburst: .*min-angle.*"},
       {{"--json-name", "", "fine.txt"}, 2, "sunburst: JSON field names may not be empty"},
+      {{"--real-surface", "--no-real-surface"},
+       2,
+       "sunburst: --real-surface excludes --no-real-surface (see --help)"},
   };
   for (const Case &c : cases) {
     std::string shown;

@@ -28,35 +28,50 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                "list file; without INPUT an embedded example tree is drawn.",
                "sunburst");
   app.add_option("INPUT", options.input,
-                 "JSON file, folder, folded stacks or path list; '-' reads standard input");
+                 "JSON file, folder, folded stacks or path list; '-' reads standard input")
+      ->type_name("PATH");
   std::string format = "auto";
   app.add_option("--format", format, "Input kind; auto looks at the input")
       ->check(CLI::IsMember({"auto", "json", "folded", "paths", "dir"}))
+      ->type_name("KIND")
       ->capture_default_str();
-  app.add_option("-o,--output", options.svgPath, "SVG picture to write")->capture_default_str();
-  app.add_option(
-      "--dump", options.tsvPath,
-      "Also write a TSV table: one row per node, its path and the six layout properties");
-  app.add_flag("--real-surface,!--no-real-surface", options.layout.realSurface,
-               "Give every ring the same area (default) or the same thickness");
+  app.add_option("-o,--output", options.svgPath, "SVG picture to write")
+      ->type_name("FILE")
+      ->capture_default_str();
+  app.add_option("--dump", options.tsvPath,
+                 "Also write a TSV table: one row per node, its path and the six layout properties")
+      ->type_name("FILE");
+  CLI::Option *realSurface = app.add_flag_callback(
+      "--real-surface", [&options] { options.layout.realSurface = true; },
+      "Give every ring the same area as the root's ring (default)");
+  app.add_flag_callback(
+         "--no-real-surface", [&options] { options.layout.realSurface = false; },
+         "Give every ring the same thickness instead")
+      ->excludes(realSurface);
   bool noLeafSize = false;
   app.add_flag("--no-leaf-size", noLeafSize, "Count leaves instead of using their sizes");
   app.add_flag("--sort", options.preparation.sort, "Sort siblings by size, largest first");
   app.add_option("--max-depth", options.preparation.maxDepth,
                  "Cut the tree below depth N (root 0); cut nodes keep their subtree's size")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
   app.add_option("--min-angle", options.preparation.minAngle,
                  "Merge siblings narrower than DEG degrees into one \"N more\" node")
-      ->check(CLI::Range(0.0, 360.0));
+      ->check(CLI::Range(0.0, 360.0))
+      ->type_name("DEG");
   std::string sizeField;
   app.add_option("--json-name", options.jsonFields.name, "JSON field holding a node's name")
+      ->type_name("FIELD")
       ->capture_default_str();
   app.add_option("--json-children", options.jsonFields.children,
                  "JSON field holding a node's children")
+      ->type_name("FIELD")
       ->capture_default_str();
   app.add_option("--json-size", sizeField,
-                 "JSON field holding a leaf's size (default: value, else size)");
-  app.add_option("--plugin", options.layout.pluginPath, "SunBurst plug-in module to load");
+                 "JSON field holding a leaf's size (default: value, else size)")
+      ->type_name("FIELD");
+  app.add_option("--plugin", options.layout.pluginPath, "SunBurst plug-in module to load")
+      ->type_name("FILE");
   bool noLabels = false;
   app.add_flag("--no-labels", noLabels, "Draw no labels in the picture");
   app.add_flag("--timings", options.timings,
