@@ -31,12 +31,17 @@ std::vector<int> branchesOf(const Hierarchy &h) {
   return branch;
 }
 
-// Half the side of the square that holds every outline point, plus the margin.
+// Half the side of the square that holds every outline point, plus the margin. Every node's
+// position and size are the centre and extents of its outline's bounding box, so they give
+// the same square as the points themselves without visiting every outline.
 double pictureRadius(const LaidOutTree &tree, double margin) {
   double radius = 0;
-  for (kel::node n : tree.nodeOf)
-    for (const kel::Coord &p : tree.polygons->nodeValue(n))
-      radius = std::max({radius, std::fabs(double(p.x())), std::fabs(double(p.y()))});
+  for (kel::node n : tree.nodeOf) {
+    const kel::Coord &centre = tree.layout->nodeValue(n);
+    const kel::Size &extent = tree.sizes->nodeValue(n);
+    radius = std::max({radius, std::fabs(double(centre.x())) + 0.5 * extent.width(),
+                       std::fabs(double(centre.y())) + 0.5 * extent.height()});
+  }
   return radius + margin;
 }
 
@@ -117,7 +122,8 @@ bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::str
               std::string &error) {
   const Hierarchy &h = tree.hierarchy;
   if (h.nodes.empty() || tree.polygons == nullptr || tree.labelPaths == nullptr ||
-      tree.labelSizes == nullptr || tree.nodeOf.size() != h.nodes.size()) {
+      tree.labelSizes == nullptr || tree.layout == nullptr || tree.sizes == nullptr ||
+      tree.nodeOf.size() != h.nodes.size()) {
     error = "cannot write " + path + ": the tree has not been laid out";
     return false;
   }

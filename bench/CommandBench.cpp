@@ -1,0 +1,147 @@
+// The sunburst command's stages on a 1,000,000-leaf folded-stacks profile: reading and parsing
+// the file, the layout (graph building, plug-in run, reading the results back), writing the
+// SVG picture and the node table, and all of it end to end. Each stage runs a few times on
+// its own; the medians give the split.
+#include "FoldedStacks.h"
+
+#include "FoldedReader.h"
+#include "InputFile.h"
+#include "LayoutDriver.h"
+#include "SvgWriter.h"
+#include "TsvWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace sunburst_cli {
+namespace {
+
+constexpr unsigned LEAVES = 1000000;
+
+// The profile, written once per process to a scratch file removed at exit.
+struct Profile {
+  Profile() : path("/tmp/sunburst-bench-" + std::to_string(::getpid()) + ".folded") {
+    std::ofstream(path, std::ios::binary) << sunburst_bench::foldedStacks(LEAVES);
+  }
+  ~Profile() {
+    std::remove(path.c_str());
+    for (const char *suffix : {".svg", ".tsv"})
+      std::remove((path + suffix).c_str());
+  }
+  std::string path;
+};
+const Profile &profile() {
+  static const Profile p;
+  return p;
+}
+
+bool parse(Hierarchy &out, std::string &error) {
+  std::string content;
+  return readWholeFile(profile().path, content, error) &&
+         readFolded(content, LineSyntax::Folded, profile().path, "profile", out, error);
+}
+
+LayoutOptions layoutOptions() {
+  LayoutOptions options;
+  options.pluginPath = SUNBURST_MODULE_PATH;
+  return options;
+}
+
+// The profile parsed and laid out once, for the writing stages.
+const LaidOutTree &laidOut(std::string &error) {
+  static LaidOutTree tree;
+  static bool done = false;
+  if (!done) {
+    Hierarchy h;
+    done = parse(h, error) && layOut(std::move(h), layoutOptions(), tree, error);
+  }
+  return tree;
+}
+
+void parseStage(benchmark::State &state) {
+  profile();
+  for (auto _ : state) {
+    Hierarchy h;
+    std::string error;
+    if (!parse(h, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.counters["nodes"] = h.size();
+  }
+}
+
+void layoutStage(benchmark::State &state) {
+  Hierarchy parsed;
+  std::string error;
+  if (!parse(parsed, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Hierarchy copy = parsed;
+    auto tree = std::make_unique<LaidOutTree>();
+    state.ResumeTiming();
+    if (!layOut(std::move(copy), layoutOptions(), *tree, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.PauseTiming();
+    tree.reset(); // freeing the graph is not part of the layout
+    state.ResumeTiming();
+  }
+}
+
+template <bool SVG> void writeStage(benchmark::State &state) {
+  std::string error;
+  const LaidOutTree &tree = laidOut(error);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::string path = profile().path + (SVG ? ".svg" : ".tsv");
+  for (auto _ : state) {
+    const bool ok = SVG ? writeSvg(tree, SvgOptions(), path, error) : writeTsv(tree, path, error);
+    if (!ok) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  std::ifstream written(path, std::ios::binary | std::ios::ate);
+  state.counters["MB"] = double(written.tellg()) / 1e6;
+}
+
+void endToEnd(benchmark::State &state) {
+  profile();
+  const std::string path = profile().path + ".svg";
+  for (auto _ : state) {
+    Hierarchy h;
+    auto tree = std::make_unique<LaidOutTree>();
+    std::string error;
+    if (!parse(h, error) || !layOut(std::move(h), layoutOptions(), *tree, error) ||
+        !writeSvg(*tree, SvgOptions(), path, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+}
+
+void stage(benchmark::internal::Benchmark *b) {
+  b->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+  b->UseRealTime();
+}
+
+BENCHMARK(parseStage)->Apply(stage);
+BENCHMARK(layoutStage)->Apply(stage);
+BENCHMARK_TEMPLATE(writeStage, true)->Name("writeSvgStage")->Apply(stage);
+BENCHMARK_TEMPLATE(writeStage, false)->Name("writeTsvStage")->Apply(stage);
+BENCHMARK(endToEnd)->Apply(stage);
+
+} // namespace
+} // namespace sunburst_cli
