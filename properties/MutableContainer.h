@@ -22,7 +22,12 @@
 //      exactly highIndex - lowIndex + 1 slots; no slot is null or released.
 //   3. HashState: every entry is a stored value (never the default) with its key inside
 //      [lowIndex, highIndex]; removals never narrow the bounds.
-//   4. Indices are 0 .. 0xFFFFFFFE; 0xFFFFFFFF marks an absent bound and is never stored.
+//   4. Indices are 0 .. 0xFFFFFFFE; 0xFFFFFFFF marks an absent bound and is never stored
+//      (set() refuses it with a line on kel::error()).
+// A state other than the two (memory corruption) makes get, set, findAllValues, setAll and the
+// destructor write their signature and "unexpected state value (serious bug)" to kel::error();
+// reads then return the default, set and findAllValues do nothing, setAll and the destructor
+// release no stored value (setAll still installs its default and resets to an empty queue).
 //
 // Values held by pointer (std::vector, std::string; see StoredType.h): the store owns one heap
 // copy per stored value and one of the default; default slots all point to that one copy, and
@@ -36,8 +41,9 @@
 //
 // Exception safety: a failed copy or allocation propagates std::bad_alloc (or what the value's
 // copy throws); the copy under construction is released and the store stays valid. set(),
-// setAll(), replaceDefault() and a storage switch leave the store as it was when they fail;
-// set() may have switched state before its own store failed.
+// setAll(), replaceDefault() and a storage switch leave the store as it was when they fail
+// (for in-place values, replaceDefault needs a copy assignment that cannot fail); set() may
+// have switched state before its own store failed.
 //
 // Concurrency: reads (get, findAllValues, iterators) may run together while nothing writes.
 // Any write, a switch included, invalidates every outstanding iterator.
