@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds what is needed and runs the main job on the embedded default input.
+# Builds what is needed and runs the main job: the sunburst command on its embedded example
+# tree (arguments are passed on), writing ./sunburst.svg unless told otherwise.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh >&2
-exec build/tools/demo/demo "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+(cd "$root" && BUILD_DIR="$build" scripts/setup.sh --target sunburst-cli sunburst >&2)
+exec "$build/tools/sunburst/sunburst" "$@"
