@@ -62,8 +62,8 @@ void printSubtree(const kel::Graph &graph, kel::node n, unsigned int depth,
     double span = std::fmod(degrees(angleOf(outerFirst)) - start + 720.0, 360.0);
     if (span < 1e-6 && outline.size() > 8)
       span = 360.0; // a full turn meets itself
-    if (start < 0)
-      start += 360.0;
+    if (start < -90.0 - 1e-6)
+      start += 360.0; // angles counted from the root's start, straight down (-90 degrees)
     std::printf("%s%-*s angles %7.2f .. %7.2f deg  radii %7.3f .. %7.3f  %3zu points\n",
                 indent.c_str(), nameWidth, names.nodeValue(n).c_str(), start, start + span,
                 radiusOf(first), radiusOf(outerFirst), outline.size());
