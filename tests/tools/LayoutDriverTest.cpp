@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace sunburst_cli;
 
@@ -108,4 +109,57 @@ TEST(LayOut, RefusesAnEmptyHierarchy) {
   EXPECT_FALSE(layOut(Hierarchy(), LayoutOptions(), out, error));
   EXPECT_EQ(error, "the hierarchy has no nodes");
   EXPECT_FALSE(out.graph);
+}
+
+namespace {
+
+// Indices that are not in pre-order (a's second child comes after b's subtree), as readers that
+// number nodes by first appearance produce them.
+Hierarchy interleaved() {
+  Hierarchy t;
+  t.addNode("root", -1);
+  const int a = t.addNode("a", 0);
+  const int b = t.addNode("b", 0);
+  t.addNode("a1", a, 2);
+  t.addNode("b1", b, 3);
+  t.addNode("a2", a, 4);
+  return t;
+}
+
+} // namespace
+
+TEST(LayOut, EveryIndexKeepsItsOwnNodeWhenIndicesAreNotInPreOrder) {
+  const Hierarchy h = interleaved();
+  const std::vector<int> order = h.preOrder();
+  ASSERT_EQ(order, (std::vector<int>{0, 1, 3, 5, 2, 4}));
+  Hierarchy renumbered;
+  std::vector<int> newIndex(h.nodes.size());
+  for (int i : order)
+    newIndex[i] = renumbered.addNode(h.nodes[i].name, i == 0 ? -1 : newIndex[h.nodes[i].parent],
+                                     h.nodes[i].size);
+
+  const LaidOutTree out = layOutOk(h, LayoutOptions());
+  const LaidOutTree reference = layOutOk(renumbered, LayoutOptions());
+  auto *labels = dynamic_cast<kel::StringProperty *>(out.graph->findProperty("viewLabel"));
+  ASSERT_NE(labels, nullptr);
+  // The graph holds its nodes in the hierarchy's pre-order.
+  std::vector<kel::node> preOrderNodes;
+  for (int i : order)
+    preOrderNodes.push_back(out.nodeOf[i]);
+  EXPECT_EQ(out.graph->nodeArray(), preOrderNodes);
+  for (int i = 0; i < h.size(); ++i) {
+    const kel::node n = out.nodeOf[i];
+    const kel::node r = reference.nodeOf[newIndex[i]];
+    EXPECT_EQ(labels->nodeValue(n), h.nodes[i].name);
+    EXPECT_EQ(out.subtreeSizes[i], reference.subtreeSizes[newIndex[i]]) << h.nodes[i].name;
+    EXPECT_EQ(out.polygons->nodeValue(n), reference.polygons->nodeValue(r)) << h.nodes[i].name;
+    EXPECT_EQ(out.labelPaths->nodeValue(n), reference.labelPaths->nodeValue(r)) << h.nodes[i].name;
+    // Children in hierarchy order, each the node of its own index.
+    std::unique_ptr<kel::Iterator<kel::node>> children(out.graph->children(n));
+    for (int child : h.nodes[i].children) {
+      ASSERT_TRUE(children->hasNext()) << h.nodes[i].name;
+      EXPECT_EQ(children->next(), out.nodeOf[child]) << h.nodes[i].name;
+    }
+    EXPECT_FALSE(children->hasNext()) << h.nodes[i].name;
+  }
 }

@@ -100,12 +100,16 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   if (!ensureSunBurstPlugin(options.pluginPath, error))
     return false;
 
+  // Nodes are numbered in the pre-order in which the plug-in places them, so that its writes
+  // fill every value store from one end (no switch to hashing and back) and the graph's
+  // arrays are read in memory order. The edges follow the same order.
   auto graph = std::make_unique<kel::Graph>("sunburst");
   const int count = hierarchy.size();
+  const std::vector<int> order = hierarchy.preOrder();
   std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
+  for (int i : order)
     nodeOf[i] = graph->addNode();
-  for (int i = 0; i < count; ++i)
+  for (int i : order)
     for (int child : hierarchy.nodes[i].children)
       graph->addEdge(nodeOf[i], nodeOf[child]);
 
@@ -114,7 +118,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   graph->attachProperty("viewLabel", labels);
   auto *metric = new kel::DoubleProperty(graph.get(), "viewMetric");
   graph->attachProperty("viewMetric", metric);
-  for (int i = 0; i < count; ++i) {
+  for (int i : order) {
     labels->setNodeValue(nodeOf[i], hierarchy.nodes[i].name);
     metric->setNodeValue(nodeOf[i], sums[i]);
   }

@@ -46,9 +46,10 @@ struct LaidOutTree {
 /// (or the default one, as LayoutOptions::pluginPath says). False with a one-line reason.
 bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 
-/// Lays `hierarchy` out into `out`. The graph gets one node per hierarchy node (same order), an
-/// edge parent -> child per child in order, labels in the string property "viewLabel" and node
-/// sizes in the double property "viewMetric" (leaves their size, inner nodes their subtree's).
+/// Lays `hierarchy` out into `out`. The graph gets one node per hierarchy node, created in the
+/// hierarchy's depth-first pre-order (out.nodeOf maps indices to nodes), an edge parent -> child
+/// per child in order, labels in the string property "viewLabel" and node sizes in the double
+/// property "viewMetric" (leaves their size, inner nodes their subtree's).
 /// False with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or
 /// the plug-in refuses or fails; `out` is then left empty.
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
