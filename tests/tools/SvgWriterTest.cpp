@@ -212,6 +212,21 @@ TEST_F(SvgWriterTest, LabelsCanBeSwitchedOff) {
   EXPECT_EQ(sectorsOf(svg).size(), 5u);
 }
 
+// Sectors are formatted in parallel blocks of a few thousand nodes: a tree of many blocks
+// still gets each node drawn exactly once, and every label after the last sector.
+TEST_F(SvgWriterTest, LargeTreesDrawEveryNodeOnce) {
+  Hierarchy h;
+  h.addNode("root", -1);
+  for (int i = 1; i < 20000; ++i)
+    h.addNode("n" + std::to_string(i), (i - 1) / 8, 1);
+  const std::string svg = draw(h);
+  const auto sectors = sectorsOf(svg);
+  EXPECT_EQ(sectors.size(), h.nodes.size());
+  for (int i = 0; i < h.size(); i += 997)
+    EXPECT_EQ(sectors.count(h.pathOf(i)), 1u) << i;
+  EXPECT_GT(svg.find("<text"), svg.rfind("<title>"));
+}
+
 TEST_F(SvgWriterTest, AnUnwritableFolderFailsWithTheFileNamed) {
   LaidOutTree tree;
   layOutFlat(twoBranchTree(), tree);

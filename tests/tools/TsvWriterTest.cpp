@@ -64,6 +64,25 @@ TEST(TsvWriter, OneRowPerNodeWithPathAndTheSixProperties) {
   }
 }
 
+// Rows are formatted in parallel blocks of a few thousand; a tree larger than several blocks
+// must still come out in hierarchy order.
+TEST(TsvWriter, RowsOfALargeTreeStayInHierarchyOrder) {
+  ScratchFolder scratch;
+  Hierarchy h;
+  h.addNode("root", -1);
+  for (int i = 1; i < 20000; ++i)
+    h.addNode("n" + std::to_string(i), (i - 1) / 8, 1);
+  LaidOutTree tree;
+  layOutFlat(h, tree);
+  const std::string path = scratch.file("nodes.tsv");
+  std::string error;
+  ASSERT_TRUE(writeTsv(tree, path, error)) << error;
+  const auto rows = rowsOf(fileText(path));
+  ASSERT_EQ(rows.size(), 1u + h.nodes.size());
+  for (int i = 0; i < h.size(); ++i)
+    ASSERT_EQ(rows[i + 1][0], h.pathOf(i)) << "row " << i;
+}
+
 TEST(TsvWriter, AnUnwritableFolderFailsAndLeavesNothing) {
   ScratchFolder scratch;
   LaidOutTree tree;

@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "LayoutDriver.h"
+#include "OrderedBlocks.h"
 #include "SectorColours.h"
 #include "TextOutput.h"
 #include "XmlText.h"
@@ -45,32 +46,32 @@ double pictureRadius(const LaidOutTree &tree, double margin) {
   return radius + margin;
 }
 
-// Writes a point in SVG coordinates: "x,y" with y negated.
-void point(TextOutput &out, const kel::Coord &p, int decimals) {
-  out.number(p.x(), decimals);
-  out << ',';
-  out.number(-double(p.y()), decimals);
+// Appends a point in SVG coordinates: "x,y" with y negated.
+void point(std::string &out, const kel::Coord &p, int decimals) {
+  appendNumber(out, p.x(), decimals);
+  out += ',';
+  appendNumber(out, -double(p.y()), decimals);
 }
 
 // Writes the d attribute of an outline. The outline is the inner arc followed by the outer
 // arc, S points each; when the inner arc closes on itself (a full turn) the ring is written as
 // two closed circles instead of one polygon joined along a radius, so that no seam shows.
-void writeOutline(TextOutput &out, const std::vector<kel::Coord> &outline, int decimals) {
+void writeOutline(std::string &out, const std::vector<kel::Coord> &outline, int decimals) {
   const std::size_t half = outline.size() / 2;
   const bool fullTurn = outline.size() % 2 == 0 && half >= 3 &&
                         std::hypot(double(outline[0].x()) - outline[half - 1].x(),
                                    double(outline[0].y()) - outline[half - 1].y()) < 1e-3;
   const auto polyline = [&](std::size_t from, std::size_t to) {
-    out << 'M';
+    out += 'M';
     point(out, outline[from], decimals);
     if (to > from + 1)
-      out << 'L';
+      out += 'L';
     for (std::size_t k = from + 1; k < to; ++k) {
       if (k > from + 1)
-        out << ' ';
+        out += ' ';
       point(out, outline[k], decimals);
     }
-    out << 'Z';
+    out += 'Z';
   };
   if (fullTurn) {
     // The two circles run in opposite directions, so the default fill rule leaves the hole.
@@ -105,15 +106,58 @@ void addLabel(const std::string &name, int index, const std::vector<kel::Coord> 
   for (std::size_t k = 0; k < path.size(); ++k) {
     const kel::Coord &p = reversed ? path[path.size() - 1 - k] : path[k];
     defs += k == 0 ? "M" : (k == 1 ? "L" : " ");
-    defs += formatNumber(p.x(), options.decimals);
-    defs += ',';
-    defs += formatNumber(-double(p.y()), options.decimals);
+    point(defs, p, options.decimals);
   }
   defs += "\"/>\n";
   texts += "<text font-size=\"" + formatNumber(fontSize, options.decimals) +
            "\"><textPath href=\"#" + id + "\" startOffset=\"50%\">";
   appendXmlEscaped(texts, name);
   texts += "</textPath></text>\n";
+}
+
+// What colours and titles need besides the node itself, computed once per picture.
+struct SectorStyle {
+  std::vector<int> branch; // top-level branch per hierarchy index, -1 for the root
+  std::vector<int> depth;  // depth per hierarchy index
+  int branchCount;         // number of top-level branches
+  double total;            // the root's subtree size
+};
+
+// The text of a block of nodes: their sector paths, label paths and label texts.
+struct SvgBlock {
+  std::string sectors, defs, texts;
+};
+
+// Appends node i's sector (outline, fill and hover title) and, when it fits, its label.
+void writeSector(const LaidOutTree &tree, int i, const SectorStyle &style,
+                 const SvgOptions &options, SvgBlock &block) {
+  const Hierarchy &h = tree.hierarchy;
+  const kel::node n = tree.nodeOf[i];
+  const auto &outline = tree.polygons->nodeValue(n);
+  if (outline.empty())
+    return;
+  std::string &out = block.sectors;
+  out += "<path d=\"";
+  writeOutline(out, outline, options.decimals);
+  const Rgb colour = style.branch[i] < 0
+                         ? ROOT_COLOUR
+                         : sectorColour(style.branch[i], style.branchCount, style.depth[i]);
+  out += "\" fill=\"";
+  out += hexColour(colour);
+  out += "\"><title>";
+  appendXmlEscaped(out, h.pathOf(i));
+  const double size = i < int(tree.subtreeSizes.size()) ? tree.subtreeSizes[i] : 0;
+  out += '\n';
+  appendNumber(out, size, 3);
+  if (style.total > 0) {
+    out += " (";
+    appendNumber(out, 100 * size / style.total, 1);
+    out += "%)";
+  }
+  out += "</title></path>\n";
+  if (options.labels)
+    addLabel(h.nodes[i].name, i, tree.labelPaths->nodeValue(n), tree.labelSizes->nodeValue(n),
+             options, block.defs, block.texts);
 }
 
 } // namespace
@@ -157,33 +201,25 @@ bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::str
     out << "<g stroke=\"#ffffff\" stroke-width=\"";
     out.number(std::max(radius * 0.002, 0.01), 3);
     out << "\" stroke-linejoin=\"round\">\n";
-    const std::vector<int> branch = branchesOf(h);
-    const std::vector<int> depth = h.depths();
-    const int branchCount = static_cast<int>(h.nodes[0].children.size());
-    const double total = tree.subtreeSizes.empty() ? 0 : tree.subtreeSizes[0];
-    std::string defs, texts, title;
-    for (int i = 0; i < h.size(); ++i) {
-      const kel::node n = tree.nodeOf[i];
-      const auto &outline = tree.polygons->nodeValue(n);
-      if (outline.empty())
-        continue;
-      out << "<path d=\"";
-      writeOutline(out, outline, decimals);
-      const Rgb colour =
-          branch[i] < 0 ? ROOT_COLOUR : sectorColour(branch[i], branchCount, depth[i]);
-      out << "\" fill=\"" << hexColour(colour) << "\"><title>";
-      title.clear();
-      appendXmlEscaped(title, h.pathOf(i));
-      const double size = i < int(tree.subtreeSizes.size()) ? tree.subtreeSizes[i] : 0;
-      title += "\n";
-      title += formatNumber(size, 3);
-      if (total > 0)
-        title += " (" + formatNumber(100 * size / total, 1) + "%)";
-      out << title << "</title></path>\n";
-      if (options.labels)
-        addLabel(h.nodes[i].name, i, tree.labelPaths->nodeValue(n), tree.labelSizes->nodeValue(n),
-                 options, defs, texts);
-    }
+    const SectorStyle style{branchesOf(h), h.depths(), static_cast<int>(h.nodes[0].children.size()),
+                            tree.subtreeSizes.empty() ? 0 : tree.subtreeSizes[0]};
+    // Sectors are formatted on every core in blocks and written in hierarchy order; the
+    // labels of all blocks follow the sectors so that text is drawn on top.
+    std::string defs, texts;
+    formatInBlocks<SvgBlock>(
+        h.nodes.size(), 2048,
+        [&](SvgBlock &block, std::size_t begin, std::size_t end) {
+          block.sectors.clear();
+          block.defs.clear();
+          block.texts.clear();
+          for (std::size_t i = begin; i < end; ++i)
+            writeSector(tree, static_cast<int>(i), style, options, block);
+        },
+        [&](const SvgBlock &block) {
+          out << block.sectors;
+          defs += block.defs;
+          texts += block.texts;
+        });
     out << "</g>\n";
     if (!texts.empty()) {
       out << "<defs>\n" << defs << "</defs>\n";

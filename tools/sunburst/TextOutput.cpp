@@ -100,4 +100,10 @@ std::string formatNumber(double value, int decimals) {
   return std::string(text, end);
 }
 
+void appendNumber(std::string &out, double value, int decimals) {
+  char text[400];
+  char *end = formatInto(text, text + sizeof text, value, decimals);
+  out.append(text, end);
+}
+
 } // namespace sunburst_cli

@@ -47,4 +47,7 @@ private:
 /// `value` formatted as TextOutput::number would, for callers without a file.
 std::string formatNumber(double value, int decimals);
 
+/// Appends `value` formatted as TextOutput::number would to `out`.
+void appendNumber(std::string &out, double value, int decimals);
+
 } // namespace sunburst_cli

@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "LayoutDriver.h"
+#include "OrderedBlocks.h"
 #include "TextOutput.h"
 
 namespace sunburst_cli {
@@ -49,18 +50,22 @@ bool writeTsv(const LaidOutTree &tree, const std::string &path, std::string &err
   {
     TextOutput out(file);
     out << TSV_HEADER << '\n';
-    std::string row;
-    for (int i = 0; i < tree.hierarchy.size(); ++i) {
-      row.clear();
-      appendEscaped(row, tree.hierarchy.pathOf(i));
-      for (const kel::PropertyInterface *p : columns) {
-        row += '\t';
-        // The text forms of these value kinds hold no tab or newline.
-        row += p->getNodeStringValue(tree.nodeOf[i]);
-      }
-      row += '\n';
-      out << row;
-    }
+    // The text forms are the slow part; rows are formatted on every core, written in order.
+    formatInBlocks<std::string>(
+        tree.hierarchy.nodes.size(), 4096,
+        [&](std::string &rows, std::size_t begin, std::size_t end) {
+          rows.clear();
+          for (std::size_t i = begin; i < end; ++i) {
+            appendEscaped(rows, tree.hierarchy.pathOf(static_cast<int>(i)));
+            for (const kel::PropertyInterface *p : columns) {
+              rows += '\t';
+              // The text forms of these value kinds hold no tab or newline.
+              rows += p->getNodeStringValue(tree.nodeOf[i]);
+            }
+            rows += '\n';
+          }
+        },
+        [&](const std::string &rows) { out << rows; });
   }
   return file.commit(error);
 }
