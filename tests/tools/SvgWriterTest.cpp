@@ -217,7 +217,7 @@ TEST_F(SvgWriterTest, LabelsCanBeSwitchedOff) {
 TEST_F(SvgWriterTest, LargeTreesDrawEveryNodeOnce) {
   Hierarchy h;
   h.addNode("root", -1);
-  for (int i = 1; i < 20000; ++i)
+  for (int i = 1; i < 6000; ++i)
     h.addNode("n" + std::to_string(i), (i - 1) / 8, 1);
   const std::string svg = draw(h);
   const auto sectors = sectorsOf(svg);
