@@ -14,12 +14,37 @@ namespace kel {
 namespace {
 
 // Removes the first occurrence of e from list, keeping the order of the others.
-void removeFrom(std::vector<edge> &list, edge e) {
-  auto it = std::find(list.begin(), list.end(), e);
-  assert(it != list.end() && "an edge held by a graph is listed at both its ends");
-  if (it != list.end())
-    list.erase(it);
+void removeFrom(EdgeList &list, edge e) {
+  const bool found = list.erase(e);
+  assert(found && "an edge held by a graph is listed at both its ends");
+  (void)found;
 }
+
+// Iterates over a copy of a node's targets, taken when it is made, so that it survives later
+// changes of the graph; up to eight are copied into the iterator itself, so listing the
+// children of most nodes allocates nothing besides the iterator.
+class TargetIterator final : public Iterator<node> {
+public:
+  TargetIterator(const EdgeList &out, const std::vector<std::pair<node, node>> &ends)
+      : count_(out.size()) {
+    node *targets = local_;
+    if (count_ > IN_PLACE) {
+      more_.resize(count_);
+      targets = more_.data();
+    }
+    for (edge e : out)
+      *targets++ = ends[e.id].second;
+  }
+  node next() override { return (more_.empty() ? local_ : more_.data())[pos_++]; }
+  bool hasNext() override { return pos_ < count_; }
+
+private:
+  static constexpr std::size_t IN_PLACE = 8;
+  node local_[IN_PLACE];
+  std::vector<node> more_; // all the targets when there are more than IN_PLACE
+  std::size_t count_;
+  std::size_t pos_ = 0;
+};
 
 // Removes the element at `pos` of an array kept with a by-id position table, by moving the
 // last element into its place; the moved element's position is updated.
@@ -207,11 +232,17 @@ node Graph::target(edge e) const {
 }
 
 Iterator<edge> *Graph::getOutEdges(node n) const {
-  return new VectorIterator<edge>(containsNode(n) ? adjacency(n).out : std::vector<edge>());
+  if (!containsNode(n))
+    return new VectorIterator<edge>(std::vector<edge>());
+  const EdgeList &out = adjacency(n).out;
+  return new VectorIterator<edge>(std::vector<edge>(out.begin(), out.end()));
 }
 
 Iterator<edge> *Graph::getInEdges(node n) const {
-  return new VectorIterator<edge>(containsNode(n) ? adjacency(n).in : std::vector<edge>());
+  if (!containsNode(n))
+    return new VectorIterator<edge>(std::vector<edge>());
+  const EdgeList &in = adjacency(n).in;
+  return new VectorIterator<edge>(std::vector<edge>(in.begin(), in.end()));
 }
 
 unsigned int Graph::outdeg(node n) const {
@@ -223,14 +254,8 @@ unsigned int Graph::indeg(node n) const {
 }
 
 Iterator<node> *Graph::children(node n) const {
-  std::vector<node> targets;
-  if (containsNode(n)) {
-    const auto &out = adjacency(n).out;
-    targets.reserve(out.size());
-    for (edge e : out)
-      targets.push_back(root_->ends_[e.id].second);
-  }
-  return new VectorIterator<node>(std::move(targets));
+  static const EdgeList none;
+  return new TargetIterator(containsNode(n) ? adjacency(n).out : none, root_->ends_);
 }
 
 unsigned int Graph::childCount(node n) const {

@@ -3,6 +3,7 @@
 // attached to it and its sub-graphs. Ids are never reused after deletion.
 #pragma once
 
+#include "EdgeList.h"
 #include "Element.h"
 #include "Iterator.h"
 
@@ -116,8 +117,8 @@ private:
   static constexpr unsigned int ABSENT = ~0u;
   // The edges at one node of this graph, in the order they were added to it.
   struct Adjacency {
-    std::vector<edge> out;
-    std::vector<edge> in;
+    EdgeList out;
+    EdgeList in;
   };
   using PropertyEntry = std::pair<std::string, std::unique_ptr<PropertyInterface>>;
 
@@ -138,7 +139,7 @@ private:
   bool isRootNode(node n, const char *operation) const;
 
   std::string name_;
-  Graph *parent_;  // this graph for the root
+  Graph *parent_; // this graph for the root
   Graph *root_;
   // Invariant: nodes_[nodePos_[n.id]] == n for every held n; adjacency_ runs parallel to
   // nodes_. nodePos_ (edgePos_) covers at most the ids the root has handed out.
@@ -150,7 +151,7 @@ private:
   // Root only: the ends of every edge id ever created, deleted ones included.
   std::vector<std::pair<node, node>> ends_;
   std::vector<std::unique_ptr<Graph>> ownedSubGraphs_;
-  std::vector<Graph *> subGraphs_;  // the same graphs as ownedSubGraphs_, same order
+  std::vector<Graph *> subGraphs_; // the same graphs as ownedSubGraphs_, same order
   std::vector<PropertyEntry> properties_;
   unsigned int listeningIterators_ = 0;
 };

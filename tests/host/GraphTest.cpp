@@ -12,6 +12,7 @@
 using namespace kel;
 using hosttest::drain;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -157,6 +158,43 @@ TEST(GraphElements, ReturnedIteratorsSurviveLaterChanges) {
   g.delNode(a);
   g.addNode();
   EXPECT_THAT(drain(it), ElementsAre(a, b));
+}
+
+TEST(GraphElements, ChildrenAndEdgeListsOfEveryLengthKeepTheirOrderAndSurviveChanges) {
+  // Lengths on both sides of the in-place limits of the edge lists and of children().
+  for (int count : {1, 2, 3, 8, 9, 40}) {
+    Graph g;
+    const node p = g.addNode();
+    std::vector<node> kids;
+    std::vector<edge> outs, ins;
+    for (int i = 0; i < count; ++i) {
+      kids.push_back(g.addNode());
+      outs.push_back(g.addEdge(p, kids.back()));
+      ins.push_back(g.addEdge(kids.back(), p)); // p gets as many parents as children
+    }
+    EXPECT_THAT(drain(g.children(p)), ElementsAreArray(kids)) << count;
+    EXPECT_THAT(drain(g.getOutEdges(p)), ElementsAreArray(outs)) << count;
+    EXPECT_THAT(drain(g.getInEdges(p)), ElementsAreArray(ins)) << count;
+    EXPECT_EQ(g.outdeg(p), unsigned(count));
+    EXPECT_EQ(g.indeg(p), unsigned(count));
+
+    // Iterators taken now list what the graph held when they were made.
+    Iterator<node> *children = g.children(p);
+    Iterator<edge> *outEdges = g.getOutEdges(p);
+    const std::vector<node> before = kids;
+    const std::vector<edge> outsBefore = outs;
+    g.delNode(kids.front());
+    g.addEdge(p, g.addNode());
+    EXPECT_THAT(drain(children), ElementsAreArray(before)) << count;
+    EXPECT_THAT(drain(outEdges), ElementsAreArray(outsBefore)) << count;
+
+    kids.erase(kids.begin());
+    ins.erase(ins.begin());
+    kids.push_back(node(g.nodeArray().back()));
+    EXPECT_THAT(drain(g.children(p)), ElementsAreArray(kids)) << count;
+    EXPECT_THAT(drain(g.getInEdges(p)), ElementsAreArray(ins)) << count;
+    expectPositionsConsistent(g);
+  }
 }
 
 TEST(GraphElements, SourceNodeIsTheFirstNodeWithoutParentInPositionOrder) {
