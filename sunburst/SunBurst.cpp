@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,6 +218,9 @@ void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights)
 void SunBurst::layout(kel::node n, double startAngle, double endAngle, double innerRadius,
                       double radiusIncr, bool realSurface, kel::NodeStaticProperty<double> &weights,
                       kel::CoordVectorProperty *polygons) {
+  // The two label properties are looked up by name at every node; the names are made once.
+  const std::string labelPathsName(LABEL_PATHS);
+  const std::string labelSizesName(LABEL_SIZES);
   std::vector<PendingSector> pending{{n, startAngle, endAngle, innerRadius, radiusIncr}};
   std::vector<PendingSector> children;
   while (!pending.empty()) {
@@ -227,9 +231,10 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
       polygons->setNodeValue(s.n,
                              sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr));
     const LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-    kel::CoordVectorProperty *paths = sharedProperty<kel::CoordVectorProperty>(*graph, LABEL_PATHS);
+    kel::CoordVectorProperty *paths =
+        sharedProperty<kel::CoordVectorProperty>(*graph, labelPathsName);
     kel::DoubleVectorProperty *sizes =
-        sharedProperty<kel::DoubleVectorProperty>(*graph, LABEL_SIZES);
+        sharedProperty<kel::DoubleVectorProperty>(*graph, labelSizesName);
     if (paths != nullptr)
       paths->setNodeValue(s.n, label.points);
     if (sizes != nullptr)
