@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 using namespace sunburst_cli;
 
@@ -48,6 +49,16 @@ std::string printable(const std::string &text) {
 int fail(const std::string &message, int code = kExitBadInput) {
   std::cerr << "sunburst: " << printable(message) << std::endl;
   return code;
+}
+
+// Keeps a laid-out tree, never destroyed, until the process ends. The graph of a large input
+// holds millions of separately allocated values; handing them back one by one just before
+// exit takes most of a second for a million leaves, while the system reclaims the whole heap
+// at once. The tree stays reachable, so leak checkers do not report it.
+void keepUntilExit(LaidOutTree &tree) {
+  static LaidOutTree *kept = nullptr;
+  if (kept == nullptr)
+    kept = new LaidOutTree(std::move(tree));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -136,6 +147,7 @@ int runCommand(const CommandOptions &options) {
   if (unreadable > 0)
     std::cerr << "sunburst: skipped " << unreadable << " entr" << (unreadable == 1 ? "y" : "ies")
               << " that could not be read" << std::endl;
+  keepUntilExit(laidOut);
   return kExitOk;
 }
 
