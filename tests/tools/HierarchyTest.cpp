@@ -73,3 +73,36 @@ TEST(Hierarchy, DeepChainNeedsNoRecursion) {
   EXPECT_EQ(t.subtreeSizes()[0], 2);
   EXPECT_EQ(t.depths()[at], 200000);
 }
+
+TEST(Hierarchy, WalksFollowTheTreeWhenIndicesAreNotInPreOrder) {
+  // root with branches 1, 2, 3; leaves 4..30 are dealt to the branches in turn, so every
+  // branch's children are spread over the whole index range.
+  Hierarchy t;
+  t.addNode("root", -1);
+  for (int b = 1; b <= 3; ++b)
+    t.addNode("branch", 0);
+  for (int k = 0; k < 27; ++k)
+    t.addNode("leaf", 1 + k % 3, k + 1);
+
+  std::vector<int> expectedOrder{0};
+  double branchSum[3] = {0, 0, 0};
+  for (int b = 0; b < 3; ++b) {
+    expectedOrder.push_back(1 + b);
+    for (int k = b; k < 27; k += 3) {
+      expectedOrder.push_back(4 + k);
+      branchSum[b] += k + 1;
+    }
+  }
+  const std::vector<int> order = t.preOrder();
+  EXPECT_EQ(order, expectedOrder);
+  EXPECT_EQ(t.preOrder(2), (std::vector<int>{2, 5, 8, 11, 14, 17, 20, 23, 26, 29}));
+
+  std::vector<double> expectedSums(t.nodes.size());
+  expectedSums[0] = branchSum[0] + branchSum[1] + branchSum[2];
+  for (int b = 0; b < 3; ++b)
+    expectedSums[1 + b] = branchSum[b];
+  for (int k = 0; k < 27; ++k)
+    expectedSums[4 + k] = k + 1;
+  EXPECT_EQ(t.subtreeSizes(), expectedSums);
+  EXPECT_EQ(t.subtreeSizes(order), expectedSums);
+}

@@ -22,19 +22,26 @@ std::string Hierarchy::pathOf(int i, char sep) const {
 
 namespace {
 
+// How far ahead walks in a given order fetch the nodes they will read: indices in pre-order
+// jump about the node array, and fetching ahead hides most of the wait for memory.
+constexpr std::size_t kFetchAhead = 16;
+
 // Fills sums[i] for every i of `order` (a pre-order), children before parents, each inner
 // node adding its children in their stored order.
 void sumSubtrees(const std::vector<HierarchyNode> &nodes, const std::vector<int> &order,
                  std::vector<double> &sums) {
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const HierarchyNode &n = nodes[*it];
+  for (std::size_t k = order.size(); k-- > 0;) {
+    if (k >= kFetchAhead)
+      __builtin_prefetch(&nodes[order[k - kFetchAhead]]);
+    const int i = order[k];
+    const HierarchyNode &n = nodes[i];
     if (n.children.empty()) {
-      sums[*it] = n.size;
+      sums[i] = n.size;
     } else {
       double s = 0;
       for (int c : n.children)
         s += sums[c];
-      sums[*it] = s;
+      sums[i] = s;
     }
   }
 }
@@ -70,9 +77,12 @@ double Hierarchy::subtreeSize(int i) const {
 }
 
 std::vector<double> Hierarchy::subtreeSizes() const {
+  return subtreeSizes(preOrder());
+}
+
+std::vector<double> Hierarchy::subtreeSizes(const std::vector<int> &order) const {
   std::vector<double> sums(nodes.size(), 0.0);
-  if (!nodes.empty())
-    sumSubtrees(nodes, preOrder(), sums);
+  sumSubtrees(nodes, order, sums);
   return sums;
 }
 
@@ -92,13 +102,18 @@ std::vector<int> Hierarchy::preOrder(int from) const {
   std::vector<int> order;
   if (nodes.empty())
     return order;
+  if (from == 0)
+    order.reserve(nodes.size());
   std::vector<int> stack{from};
   while (!stack.empty()) {
     const int at = stack.back();
     stack.pop_back();
     order.push_back(at);
     const std::vector<int> &kids = nodes[at].children;
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      __builtin_prefetch(&nodes[*it]); // read when the walk comes back to it
+      stack.push_back(*it);
+    }
   }
   return order;
 }

@@ -26,6 +26,8 @@ struct Hierarchy {
   double subtreeSize(int i) const;
   /// Leaf sizes summed for every node at once, indexed like nodes; linear in the tree.
   std::vector<double> subtreeSizes() const;
+  /// The same, given this tree's preOrder() (which it then need not walk again).
+  std::vector<double> subtreeSizes(const std::vector<int> &preOrder) const;
   /// Appends a node under parent (-1 for the root) and returns its index.
   int addNode(std::string name, int parent, double size = 0);
   /// Node indices of the subtree of `from` in depth-first pre-order, children in stored order.

@@ -102,25 +102,33 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
 
   // Nodes are numbered in the pre-order in which the plug-in places them, so that its writes
   // fill every value store from one end (no switch to hashing and back) and the graph's
-  // arrays are read in memory order. The edges follow the same order.
+  // arrays are read in memory order. The edges follow the same order. Hierarchy indices jump
+  // about in that order, so one pass reads each hierarchy node, fetching a few ahead.
   auto graph = std::make_unique<kel::Graph>("sunburst");
   const int count = hierarchy.size();
   const std::vector<int> order = hierarchy.preOrder();
+  std::vector<double> sums = hierarchy.subtreeSizes(order);
   std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
-  for (int i : order)
-    nodeOf[i] = graph->addNode();
-  for (int i : order)
-    for (int child : hierarchy.nodes[i].children)
-      graph->addEdge(nodeOf[i], nodeOf[child]);
+  std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
+  for (int k = 0; k < count; ++k)
+    nodeOf[order[k]] = created[k] = graph->addNode();
 
-  std::vector<double> sums = hierarchy.subtreeSizes();
   auto *labels = new kel::StringProperty(graph.get(), "viewLabel");
   graph->attachProperty("viewLabel", labels);
   auto *metric = new kel::DoubleProperty(graph.get(), "viewMetric");
   graph->attachProperty("viewMetric", metric);
-  for (int i : order) {
-    labels->setNodeValue(nodeOf[i], hierarchy.nodes[i].name);
-    metric->setNodeValue(nodeOf[i], sums[i]);
+  constexpr int kFetchAhead = 16;
+  for (int k = 0; k < count; ++k) {
+    if (k + kFetchAhead < count) {
+      __builtin_prefetch(&hierarchy.nodes[order[k + kFetchAhead]]);
+      __builtin_prefetch(&sums[order[k + kFetchAhead]]);
+    }
+    const int i = order[k];
+    const HierarchyNode &h = hierarchy.nodes[i];
+    for (int child : h.children)
+      graph->addEdge(created[k], nodeOf[child]);
+    labels->setNodeValue(created[k], h.name);
+    metric->setNodeValue(created[k], sums[i]);
   }
 
   kel::DataSet parameters;
