@@ -7,12 +7,17 @@
 // Hierarchy is built once at the end, every child list allocated at its final size.
 #include "FoldedReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace sunburst_cli {
 
@@ -30,6 +35,24 @@ std::uint64_t hashName(std::string_view name) {
   return h ^ (h >> 32);
 }
 
+// Asks the system to back the whole 2 MiB pages inside [data, data + bytes) with huge pages
+// where it supports that on request. The node records and child tables of a large file are
+// hundreds of megabytes read in no order, and with 4 KiB pages most of those reads also miss
+// the address translation cache. Only advice: nothing changes where it is not followed.
+void adviseHugePages(const void *data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first)
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // The nodes met so far in one array of records, each with a view of its name in the text. A
 // node's first two children sit in its own record, so the many nodes with one or two children
 // are searched without leaving it; from the third child on they move to an open-addressing table
@@ -39,6 +62,7 @@ class NodeTable {
 public:
   explicit NodeTable(std::size_t expectedNodes) {
     nodes_.reserve(expectedNodes);
+    adviseHugePages(nodes_.data(), nodes_.capacity() * sizeof(Node));
     addNode(-1, std::string_view(), 0);
   }
 
@@ -122,6 +146,11 @@ private:
     const Node old = p;
     p.capacity = old.capacity == 0 ? 8 : old.capacity * 2;
     p.offset = static_cast<std::uint32_t>(pool_.size());
+    if (pool_.size() + p.capacity > pool_.capacity()) {
+      // Grown here rather than by resize, so that the new block is advised before it is used.
+      pool_.reserve(std::max(2 * pool_.capacity(), pool_.size() + p.capacity));
+      adviseHugePages(pool_.data(), pool_.capacity() * sizeof(Slot));
+    }
     pool_.resize(pool_.size() + p.capacity);
     if (old.capacity == 0) {
       for (std::uint32_t i = 0; i < old.used; ++i)
