@@ -163,3 +163,23 @@ TEST(LayOut, EveryIndexKeepsItsOwnNodeWhenIndicesAreNotInPreOrder) {
     EXPECT_FALSE(children->hasNext()) << h.nodes[i].name;
   }
 }
+
+TEST(LayOut, ANodeOutOfTheRootsReachIsRefusedAsNotATree) {
+  // Hierarchies that break their invariant: a second parentless node (with a child of its
+  // own), and one listed by nobody although it names a parent.
+  for (bool listed : {true, false}) {
+    Hierarchy t = threePlusOne(1, 1);
+    const int stray = t.addNode("stray", -1);
+    t.addNode("under stray", stray, 2);
+    if (!listed) {
+      t.nodes[stray].parent = 0; // names the root, which does not list it
+      t.nodes[stray].children.clear();
+      t.nodes.back().parent = -1;
+    }
+    LaidOutTree out;
+    std::string error;
+    EXPECT_FALSE(layOut(std::move(t), LayoutOptions(), out, error));
+    EXPECT_EQ(error, "the SunBurst plug-in refused the tree: The graph is not a tree");
+    EXPECT_FALSE(out.graph);
+  }
+}

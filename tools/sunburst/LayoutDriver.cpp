@@ -50,6 +50,24 @@ std::vector<std::string> moduleCandidates() {
   return candidates;
 }
 
+// Every index once: the pre-order first, then, in index order, nodes that a hierarchy breaking
+// its invariant leaves out of the root's reach, so that the graph holds them too and the
+// plug-in refuses it as not a tree.
+std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &preOrder) {
+  std::vector<int> order;
+  order.reserve(hierarchy.nodes.size());
+  std::vector<char> placed(hierarchy.nodes.size(), 0);
+  for (int i : preOrder)
+    if (!placed[i]) {
+      placed[i] = 1;
+      order.push_back(i);
+    }
+  for (int i = 0; i < hierarchy.size(); ++i)
+    if (!placed[i])
+      order.push_back(i);
+  return order;
+}
+
 template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
   T *property = dynamic_cast<T *>(graph.findProperty(name));
   if (property == nullptr && error.empty())
@@ -106,8 +124,9 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   // about in that order, so one pass reads each hierarchy node, fetching a few ahead.
   auto graph = std::make_unique<kel::Graph>("sunburst");
   const int count = hierarchy.size();
-  const std::vector<int> order = hierarchy.preOrder();
-  std::vector<double> sums = hierarchy.subtreeSizes(order);
+  const std::vector<int> preOrder = hierarchy.preOrder();
+  std::vector<double> sums = hierarchy.subtreeSizes(preOrder);
+  const std::vector<int> order = graphOrder(hierarchy, preOrder);
   std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
   std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
   for (int k = 0; k < count; ++k)
