@@ -160,6 +160,34 @@ TEST(MergeNarrowSiblings, AnglesFollowTheParentsShareAndMergedSubtreesGo) {
   EXPECT_EQ(t.subtreeSize(newMid), 10);
 }
 
+TEST(MergeNarrowSiblings, NothingIsMergedInsideAMergedSiblingsSubtree) {
+  // z and w merge under mid as above; z's subtree is two levels deep, with nodes of several
+  // children below it, so merging inside it would add "N more" nodes that lose their parent.
+  Hierarchy t;
+  t.addNode("root", -1);
+  t.addNode("big", 0, 90);
+  const int mid = t.addNode("mid", 0);
+  t.addNode("x", mid, 5);
+  t.addNode("y", mid, 4);
+  const int z = t.addNode("z", mid);
+  for (int k = 0; k < 2; ++k) {
+    const int inner = t.addNode("z" + std::to_string(k), z);
+    for (int j = 0; j < 3; ++j) {
+      const int below = t.addNode("deep", inner);
+      t.addNode("p", below, 0.02);
+      t.addNode("q", below, 0.02);
+      t.addNode("r", below, 0.00166);
+    }
+  }
+  t.addNode("w", mid, 0.5);
+  EXPECT_EQ(mergeNarrowSiblings(t, 5.0), 2);
+  expectConsistent(t);
+  ASSERT_EQ(t.size(), 6); // root, big, mid, x, y, "2 more"
+  const int newMid = t.nodes[0].children[1];
+  EXPECT_EQ(childNames(t, newMid), (std::vector<std::string>{"x", "y", "2 more"}));
+  EXPECT_NEAR(t.nodes[t.nodes[newMid].children.back()].size, 0.5 + 6 * 0.04166, 1e-9);
+}
+
 TEST(MergeNarrowSiblings, ZeroSizedLeavesWeighLikeTheLayoutsFloor) {
   // Sizes 0 weigh 0.00001 in the layout; among 10 such leaves each gets 36 degrees.
   Hierarchy zeros = fan(std::vector<double>(10, 0.0));

@@ -83,9 +83,12 @@ int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
   angle[0] = 360.0;
   int merged = 0;
   // Narrow children are only looked for under nodes that stay; a merged node is a new leaf.
+  // The whole subtree of a merged sibling goes with it: parents come first in pre-order.
   const std::vector<int> order = tree.preOrder();
-  const int originalCount = tree.size();
   for (int i : order) {
+    const int parent = tree.nodes[i].parent;
+    if (parent >= 0 && dropped[parent])
+      dropped[i] = 1;
     if (dropped[i])
       continue;
     std::vector<int> narrow;
@@ -106,11 +109,7 @@ int mergeNarrowSiblings(Hierarchy &tree, double minAngle) {
   }
   if (merged == 0)
     return 0;
-  // Drop whole subtrees of merged siblings; the added "N more" leaves stay.
-  dropped.resize(tree.nodes.size(), 0);
-  for (int i : tree.preOrder())
-    if (i < originalCount && tree.nodes[i].parent >= 0 && dropped[tree.nodes[i].parent])
-      dropped[i] = 1;
+  dropped.resize(tree.nodes.size(), 0); // the added "N more" leaves stay
   tree = rebuild(tree, dropped);
   return merged;
 }
