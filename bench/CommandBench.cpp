@@ -1,7 +1,7 @@
 // The sunburst command's stages on a 1,000,000-leaf folded-stacks profile: reading and parsing
-// the file, the layout (graph building, plug-in run, reading the results back), writing the
-// SVG picture and the node table, and all of it end to end. Each stage runs a few times on
-// its own; the medians give the split.
+// the file, the layout (graph building, plug-in run, reading the results back), freeing the
+// laid-out tree, writing the SVG picture and the node table, and all of it end to end. Each stage
+// runs a few times on its own; the medians give the split.
 #include "FoldedStacks.h"
 
 #include "FoldedReader.h"
@@ -98,6 +98,27 @@ void layoutStage(benchmark::State &state) {
   }
 }
 
+// Freeing a laid-out tree: the graph with its properties and the hierarchy. The command skips
+// this at exit, but a host that lays trees out and drops them pays it.
+void teardownStage(benchmark::State &state) {
+  Hierarchy parsed;
+  std::string error;
+  if (!parse(parsed, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tree = std::make_unique<LaidOutTree>();
+    if (!layOut(parsed, layoutOptions(), *tree, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    tree.reset();
+  }
+}
+
 template <bool SVG> void writeStage(benchmark::State &state) {
   std::string error;
   const LaidOutTree &tree = laidOut(error);
@@ -139,6 +160,7 @@ void stage(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(parseStage)->Apply(stage);
 BENCHMARK(layoutStage)->Apply(stage);
+BENCHMARK(teardownStage)->Apply(stage);
 BENCHMARK_TEMPLATE(writeStage, true)->Name("writeSvgStage")->Apply(stage);
 BENCHMARK_TEMPLATE(writeStage, false)->Name("writeTsvStage")->Apply(stage);
 BENCHMARK(endToEnd)->Apply(stage);
