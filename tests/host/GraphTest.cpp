@@ -1,4 +1,5 @@
 // Graph elements, positions, adjacency and the sub-graph hierarchy.
+#include "support/ErrorCapture.h"
 #include "Drain.h"
 
 #include "host/Graph.h"
@@ -40,17 +41,7 @@ void expectPositionsConsistent(const Graph &g) {
     EXPECT_EQ(g.edgePosition(g.edgeArray()[i]), i);
 }
 
-// Captures the error stream for the life of the object.
-class ErrorCapture {
-public:
-  ErrorCapture() : previous_(setErrorStream(&text_)) {}
-  ~ErrorCapture() { setErrorStream(previous_); }
-  std::string text() const { return text_.str(); }
-
-private:
-  std::ostringstream text_;
-  std::ostream *previous_;
-};
+using test_support::ErrorCapture;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // capture of the host error stream, and the test-only hook that corrupts a store's state.
 #pragma once
 
+#include "support/ErrorCapture.h"
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -54,17 +55,7 @@ template <> struct Sample<Size> {
   static Size make(int k) { return Size(float(k + 1), 2.f, 3.f); }
 };
 
-// Redirects kel::error() into a string for the lifetime of the object.
-class ErrorCapture {
-public:
-  ErrorCapture() : previous_(kel::setErrorStream(&text_)) {}
-  ~ErrorCapture() { kel::setErrorStream(previous_); }
-  std::string text() const { return text_.str(); }
-
-private:
-  std::ostringstream text_;
-  std::ostream *previous_;
-};
+using test_support::ErrorCapture;
 
 // Every index an iterator yields, in order; the iterator is deleted.
 inline std::vector<unsigned> drain(kel::IteratorValue *it) {

@@ -1,6 +1,7 @@
 // Checks of SunBurst::run from end to end: refusals that leave the graph untouched, the one-node
 // tree, weights and how they split the turn, the parameters and their defaults, ring radii, and
 // where the six results are written in a graph hierarchy.
+#include "support/ErrorCapture.h"
 #include "TreeBuilder.h"
 
 #include "host/Properties.h"
@@ -24,17 +25,7 @@ using namespace sunburst_test;
 const char *const RESULT_NAMES[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize",
                                     "viewLayout",        "viewShape",      "viewSize"};
 
-// Collects kel::error() for the length of a test.
-class ErrorCapture {
-public:
-  ErrorCapture() : previous_(kel::setErrorStream(&text_)) {}
-  ~ErrorCapture() { kel::setErrorStream(previous_); }
-  std::string text() const { return text_.str(); }
-
-private:
-  std::ostringstream text_;
-  std::ostream *previous_;
-};
+using test_support::ErrorCapture;
 
 std::vector<kel::Coord> outlineOf(kel::Graph &g, kel::node n) {
   auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty("viewPolygonCoords"));
