@@ -1,6 +1,6 @@
 // Graph elements, positions, adjacency and the sub-graph hierarchy.
-#include "support/ErrorCapture.h"
 #include "Drain.h"
+#include "support/ErrorCapture.h"
 
 #include "host/Graph.h"
 #include "host/Streams.h"

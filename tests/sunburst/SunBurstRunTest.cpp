@@ -1,8 +1,8 @@
 // Checks of SunBurst::run from end to end: refusals that leave the graph untouched, the one-node
 // tree, weights and how they split the turn, the parameters and their defaults, ring radii, and
 // where the six results are written in a graph hierarchy.
-#include "support/ErrorCapture.h"
 #include "TreeBuilder.h"
+#include "support/ErrorCapture.h"
 
 #include "host/Properties.h"
 #include "host/Streams.h"
