@@ -4,11 +4,11 @@
 // runs a few times on its own; the medians give the split.
 #include "FoldedStacks.h"
 
-#include "FoldedReader.h"
-#include "InputFile.h"
-#include "LayoutDriver.h"
-#include "SvgWriter.h"
-#include "TsvWriter.h"
+#include "read/FoldedReader.h"
+#include "read/InputFile.h"
+#include "layout/LayoutDriver.h"
+#include "write/SvgWriter.h"
+#include "write/TsvWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // files the writers produce.
 #pragma once
 
-#include "tools/sunburst/Hierarchy.h"
-#include "tools/sunburst/LayoutDriver.h"
+#include "tree/Hierarchy.h"
+#include "layout/LayoutDriver.h"
 
 #include <gtest/gtest.h>
 

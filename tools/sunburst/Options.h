@@ -2,11 +2,11 @@
 // where to write, parsed from the command line.
 #pragma once
 
-#include "InputFile.h"
-#include "JsonReader.h"
-#include "LayoutDriver.h"
-#include "SvgWriter.h"
-#include "TreePreparation.h"
+#include "read/InputFile.h"
+#include "read/JsonReader.h"
+#include "layout/LayoutDriver.h"
+#include "write/SvgWriter.h"
+#include "prepare/TreePreparation.h"
 
 #include <iosfwd>
 #include <string>

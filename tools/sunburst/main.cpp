@@ -1,16 +1,16 @@
 // The sunburst command: reads a hierarchy (JSON, a folder, folded stacks or a path list, or the
 // embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
-#include "DefaultHierarchy.h"
-#include "DirectoryReader.h"
-#include "FoldedReader.h"
-#include "InputFile.h"
-#include "JsonReader.h"
-#include "LayoutDriver.h"
+#include "read/DefaultHierarchy.h"
+#include "read/DirectoryReader.h"
+#include "read/FoldedReader.h"
+#include "read/InputFile.h"
+#include "read/JsonReader.h"
+#include "layout/LayoutDriver.h"
 #include "Options.h"
-#include "SvgWriter.h"
-#include "TreePreparation.h"
-#include "TsvWriter.h"
+#include "write/SvgWriter.h"
+#include "prepare/TreePreparation.h"
+#include "write/TsvWriter.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,0 +1,195 @@
+// The layout driver: the only part of the command that talks to the host layer and the plug-in.
+#include "layout/LayoutDriver.h"
+
+#include "host/Algorithm.h"
+#include "host/DataSet.h"
+#include "host/PluginContext.h"
+#include "host/PluginLister.h"
+#include "host/Properties.h"
+#include "host/VectorProperties.h"
+
+#include <climits>
+#include <filesystem>
+#include <unistd.h>
+#include <utility>
+
+namespace sunburst_cli {
+
+namespace {
+
+const char *const kPluginName = "SunBurst";
+
+#ifdef SUNBURST_MODULE_FILE_NAME
+const char *const kModuleFileName = SUNBURST_MODULE_FILE_NAME;
+#else
+const char *const kModuleFileName = "libsunburst.so";
+#endif
+
+// The folder of the running executable; empty when it cannot be told.
+std::filesystem::path executableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0)
+    return {};
+  return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+}
+
+// Where the module may be, most specific first.
+std::vector<std::string> moduleCandidates() {
+  std::vector<std::string> candidates;
+#ifdef SUNBURST_PLUGINS_FROM_BIN
+  const std::filesystem::path here = executableFolder();
+  if (!here.empty())
+    candidates.push_back((here / SUNBURST_PLUGINS_FROM_BIN / kModuleFileName).lexically_normal());
+#endif
+#ifdef SUNBURST_BUILD_MODULE_PATH
+  candidates.push_back(SUNBURST_BUILD_MODULE_PATH);
+#endif
+  candidates.push_back(
+      (std::filesystem::path(kel::defaultPluginFolder()) / kModuleFileName).string());
+  return candidates;
+}
+
+// Every index once: the pre-order first, then, in index order, nodes that a hierarchy breaking
+// its invariant leaves out of the root's reach, so that the graph holds them too and the
+// plug-in refuses it as not a tree.
+std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &preOrder) {
+  std::vector<int> order;
+  order.reserve(hierarchy.nodes.size());
+  std::vector<char> placed(hierarchy.nodes.size(), 0);
+  for (int i : preOrder)
+    if (!placed[i]) {
+      placed[i] = 1;
+      order.push_back(i);
+    }
+  for (int i = 0; i < hierarchy.size(); ++i)
+    if (!placed[i])
+      order.push_back(i);
+  return order;
+}
+
+template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
+  T *property = dynamic_cast<T *>(graph.findProperty(name));
+  if (property == nullptr && error.empty())
+    error = std::string("the ") + kPluginName + " plug-in wrote no property '" + name + "'";
+  return property;
+}
+
+} // namespace
+
+bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
+  error.clear();
+  kel::PluginLister &lister = kel::PluginLister::instance();
+  if (!pluginPath.empty()) {
+    if (!lister.pluginExists(kPluginName) && !kel::loadPluginLibrary(pluginPath, error))
+      return false;
+  } else if (!lister.pluginExists(kPluginName)) {
+    std::string tried;
+    for (const std::string &candidate : moduleCandidates()) {
+      std::error_code ec;
+      if (!std::filesystem::exists(candidate, ec)) {
+        tried += (tried.empty() ? "" : ", ") + candidate;
+        continue;
+      }
+      if (!kel::loadPluginLibrary(candidate, error))
+        return false;
+      break;
+    }
+    if (!lister.pluginExists(kPluginName) && error.empty()) {
+      error = std::string("cannot find the ") + kPluginName + " plug-in module (looked for " +
+              tried + "); name it with --plugin PATH";
+      return false;
+    }
+  }
+  if (!lister.pluginExists(kPluginName)) {
+    error = "the plug-in module " + pluginPath + " provides no " + kPluginName + " algorithm";
+    return false;
+  }
+  return true;
+}
+
+bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
+            std::string &error) {
+  out = LaidOutTree{};
+  if (hierarchy.empty()) {
+    error = "the hierarchy has no nodes";
+    return false;
+  }
+  if (!ensureSunBurstPlugin(options.pluginPath, error))
+    return false;
+
+  // Nodes are numbered in the pre-order in which the plug-in places them, so that its writes
+  // fill every value store from one end (no switch to hashing and back) and the graph's
+  // arrays are read in memory order. The edges follow the same order. Hierarchy indices jump
+  // about in that order, so one pass reads each hierarchy node, fetching a few ahead.
+  auto graph = std::make_unique<kel::Graph>("sunburst");
+  const int count = hierarchy.size();
+  const std::vector<int> preOrder = hierarchy.preOrder();
+  std::vector<double> sums = hierarchy.subtreeSizes(preOrder);
+  const std::vector<int> order = graphOrder(hierarchy, preOrder);
+  std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
+  std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
+  for (int k = 0; k < count; ++k)
+    nodeOf[order[k]] = created[k] = graph->addNode();
+
+  auto *labels = new kel::StringProperty(graph.get(), "viewLabel");
+  graph->attachProperty("viewLabel", labels);
+  auto *metric = new kel::DoubleProperty(graph.get(), "viewMetric");
+  graph->attachProperty("viewMetric", metric);
+  constexpr int kFetchAhead = 16;
+  for (int k = 0; k < count; ++k) {
+    if (k + kFetchAhead < count) {
+      __builtin_prefetch(&hierarchy.nodes[order[k + kFetchAhead]]);
+      __builtin_prefetch(&sums[order[k + kFetchAhead]]);
+    }
+    const int i = order[k];
+    const HierarchyNode &h = hierarchy.nodes[i];
+    for (int child : h.children)
+      graph->addEdge(created[k], nodeOf[child]);
+    labels->setNodeValue(created[k], h.name);
+    metric->setNodeValue(created[k], sums[i]);
+  }
+
+  kel::DataSet parameters;
+  if (options.useLeafSize)
+    parameters.set<kel::DoubleProperty *>("Leaf size", metric);
+  parameters.set<bool>("Real surface", options.realSurface);
+  kel::AlgorithmContext context(graph.get(), &parameters, nullptr);
+  std::unique_ptr<kel::Plugin> plugin =
+      kel::PluginLister::instance().createPlugin(kPluginName, &context);
+  auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
+  if (algorithm == nullptr) {
+    error = std::string("the ") + kPluginName + " plug-in is not an algorithm";
+    return false;
+  }
+  std::string reason;
+  if (!algorithm->check(reason)) {
+    error = std::string("the ") + kPluginName + " plug-in refused the tree: " + reason;
+    return false;
+  }
+  if (!algorithm->run()) {
+    error = std::string("the ") + kPluginName + " plug-in failed to lay the tree out";
+    return false;
+  }
+  plugin.reset();
+
+  LaidOutTree result;
+  error.clear();
+  result.polygons = resultProperty<kel::CoordVectorProperty>(*graph, "viewPolygonCoords", error);
+  result.labelPaths = resultProperty<kel::CoordVectorProperty>(*graph, "viewLabelPaths", error);
+  result.labelSizes =
+      resultProperty<kel::DoubleVectorProperty>(*graph, "viewLabelPathsSize", error);
+  result.layout = resultProperty<kel::LayoutProperty>(*graph, "viewLayout", error);
+  result.sizes = resultProperty<kel::SizeProperty>(*graph, "viewSize", error);
+  result.shapes = resultProperty<kel::IntegerProperty>(*graph, "viewShape", error);
+  if (!error.empty())
+    return false;
+  result.hierarchy = std::move(hierarchy);
+  result.graph = std::move(graph);
+  result.nodeOf = std::move(nodeOf);
+  result.subtreeSizes = std::move(sums);
+  out = std::move(result);
+  return true;
+}
+
+} // namespace sunburst_cli

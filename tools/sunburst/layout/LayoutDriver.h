@@ -1,0 +1,58 @@
+// Laying a hierarchy out with the SunBurst plug-in exactly as the host framework drives it:
+// build a graph, load the plug-in module through the registry, create "SunBurst" by name,
+// pass the parameters in a data set, check, run, and read the six result properties back.
+#pragma once
+
+#include "tree/Hierarchy.h"
+
+#include "host/Element.h"
+#include "host/Graph.h"
+#include "host/Properties.h"
+#include "host/VectorProperties.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sunburst_cli {
+
+/// How the layout is run.
+struct LayoutOptions {
+  /// Pass the hierarchy's sizes as "Leaf size"; otherwise the plug-in counts leaves.
+  bool useLeafSize = true;
+  /// The "Real surface" parameter.
+  bool realSurface = true;
+  /// The plug-in module to load; empty: the installed one beside the command, else the one of
+  /// the build tree, else the one in kel::defaultPluginFolder().
+  std::string pluginPath;
+};
+
+/// A hierarchy with its graph and the plug-in's results. The six property pointers belong to
+/// `graph` and stay valid as long as it lives.
+struct LaidOutTree {
+  Hierarchy hierarchy;
+  std::unique_ptr<kel::Graph> graph;
+  std::vector<kel::node> nodeOf; ///< hierarchy index -> graph node
+  kel::CoordVectorProperty *polygons = nullptr;
+  kel::CoordVectorProperty *labelPaths = nullptr;
+  kel::DoubleVectorProperty *labelSizes = nullptr;
+  kel::LayoutProperty *layout = nullptr;
+  kel::SizeProperty *sizes = nullptr;
+  kel::IntegerProperty *shapes = nullptr;
+  std::vector<double> subtreeSizes; ///< per hierarchy index
+};
+
+/// Makes sure a "SunBurst" plug-in is registered, loading the module that `pluginPath` names
+/// (or the default one, as LayoutOptions::pluginPath says). False with a one-line reason.
+bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
+
+/// Lays `hierarchy` out into `out`. The graph gets one node per hierarchy node, created in the
+/// hierarchy's depth-first pre-order (out.nodeOf maps indices to nodes), an edge parent -> child
+/// per child in order, labels in the string property "viewLabel" and node sizes in the double
+/// property "viewMetric" (leaves their size, inner nodes their subtree's).
+/// False with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or
+/// the plug-in refuses or fails; `out` is then left empty.
+bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
+            std::string &error);
+
+} // namespace sunburst_cli
