@@ -50,6 +50,13 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->excludes(realSurface);
   bool noLeafSize = false;
   app.add_flag("--no-leaf-size", noLeafSize, "Count leaves instead of using their sizes");
+  std::string innerValues = "ignore";
+  app.add_option("--inner-values", innerValues,
+                 "Values on nodes with children: ignore them, or draw each as a last child "
+                 "named \"(self)\"")
+      ->check(CLI::IsMember({"ignore", "self"}))
+      ->type_name("MODE")
+      ->capture_default_str();
   app.add_flag("--sort", options.preparation.sort, "Sort siblings by size, largest first");
   app.add_option("--max-depth", options.preparation.maxDepth,
                  "Cut the tree below depth N (root 0); cut nodes keep their subtree's size")
@@ -104,6 +111,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     return {false, kExitUsage};
   }
   options.leafSize = !noLeafSize;
+  parseInnerValues(innerValues, options.innerValues); // the value set was checked above
   options.svg.labels = !noLabels;
   return {true, kExitOk};
 }

@@ -2,11 +2,12 @@
 // where to write, parsed from the command line.
 #pragma once
 
+#include "layout/LayoutDriver.h"
+#include "prepare/TreePreparation.h"
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
-#include "layout/LayoutDriver.h"
+#include "tree/InnerValues.h"
 #include "write/SvgWriter.h"
-#include "prepare/TreePreparation.h"
 
 #include <iosfwd>
 #include <string>
@@ -19,6 +20,7 @@ struct CommandOptions {
   InputFormat format = InputFormat::Auto;
   JsonFields jsonFields;
   bool leafSize = true; ///< false: every leaf counts 1
+  InnerValues innerValues = InnerValues::Ignore;
   PreparationOptions preparation;
   LayoutOptions layout;
   SvgOptions svg;

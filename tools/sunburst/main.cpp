@@ -1,15 +1,16 @@
 // The sunburst command: reads a hierarchy (JSON, a folder, folded stacks or a path list, or the
 // embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
+#include "Options.h"
+#include "layout/LayoutDriver.h"
+#include "prepare/TreePreparation.h"
 #include "read/DefaultHierarchy.h"
 #include "read/DirectoryReader.h"
 #include "read/FoldedReader.h"
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
-#include "layout/LayoutDriver.h"
-#include "Options.h"
+#include "tree/InnerValues.h"
 #include "write/SvgWriter.h"
-#include "prepare/TreePreparation.h"
 #include "write/TsvWriter.h"
 
 #include <chrono>
@@ -113,8 +114,16 @@ int runCommand(const CommandOptions &options) {
     return fail(error);
   if (tree.empty())
     return fail("the hierarchy has no nodes");
-  if (!options.leafSize)
+  if (!options.leafSize) {
     countLeaves(tree);
+  } else {
+    const int innerValues = applyInnerValues(tree, options.innerValues);
+    if (innerValues > 0 && options.innerValues == InnerValues::Ignore)
+      std::cerr << "sunburst: ignored the values of " << innerValues << " node"
+                << (innerValues == 1 ? "" : "s")
+                << " with children (--inner-values self draws each as a \"(self)\" child)"
+                << std::endl;
+  }
   const PreparationReport report = prepare(tree, options.preparation);
   const double readSeconds = secondsSince(start);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tree/Hierarchy.h"
+#include "tree/InnerValues.h"
 
 #include <string>
 #include <string_view>
@@ -14,10 +15,6 @@ enum class LineSyntax {
   Folded, ///< frames separated by ';', the count after the line's last space or tab
   Paths,  ///< components separated by '/', the count after the last tab (last space if none)
 };
-
-/// Name of the child that keeps an inner node's own count (a stack that ends at a frame which
-/// also has callees, a path that is both listed and a prefix of others).
-inline constexpr const char *kSelfNodeName = "(self)";
 
 /// Parses `content` into `out`, whose root is named `rootName` and holds every line's first
 /// component as a child. Counts are decimal numbers >= 0; equal lines add up; empty components

@@ -1,0 +1,40 @@
+// Tests of the sunburst executable on JSON input and on values of inner nodes: what the user
+// sees on standard error and what the table holds.
+#include "CommandRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace sunburst_test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(CommandInnerValues, IgnoredWithOneLineOrDrawnAsSelfChildren) {
+  ScratchDir cwd;
+  cwd.write("inner.json", R"({"name": "r", "value": 4, "children": [
+      {"name": "a", "value": 2, "children": [{"name": "x", "value": 1}]},
+      {"name": "b", "value": 3}]})");
+  cwd.write("plain.json", R"({"name": "r", "children": [{"name": "b", "value": 3}]})");
+
+  const CommandResult ignored = runSunburst({"inner.json", "--dump", "i.tsv"}, cwd.path());
+  ASSERT_EQ(ignored.exitCode, 0) << ignored.err;
+  EXPECT_EQ(ignored.err, "sunburst: ignored the values of 2 nodes with children "
+                         "(--inner-values self draws each as a \"(self)\" child)\n");
+  EXPECT_THAT(readFile(cwd.file("i.tsv")), Not(HasSubstr("(self)")));
+
+  const CommandResult kept =
+      runSunburst({"inner.json", "--inner-values", "self", "--dump", "s.tsv"}, cwd.path());
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_EQ(kept.err, "");
+  const std::string table = readFile(cwd.file("s.tsv"));
+  EXPECT_THAT(table, HasSubstr("\nr/a/(self)\t"));
+  EXPECT_THAT(table, HasSubstr("\nr/(self)\t"));
+
+  const CommandResult plain = runSunburst({"plain.json"}, cwd.path());
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.err, "");
+
+  const CommandResult bad = runSunburst({"inner.json", "--inner-values", "keep"}, cwd.path());
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_THAT(bad.err, HasSubstr("--inner-values"));
+}
