@@ -19,25 +19,53 @@ std::string singleLine(std::string text) {
   return text;
 }
 
+// Reads "W" or "WxH" (pixels) into width and height; false for anything else or a side outside
+// [kMinSide, kMaxSide].
+constexpr int kMinSide = 32, kMaxSide = 16384;
+bool parseSize(const std::string &text, int &width, int &height) {
+  const std::size_t x = text.find_first_of("xX");
+  const auto side = [](const std::string &digits, int &value) {
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    value = std::stoi(digits);
+    return value >= kMinSide && value <= kMaxSide;
+  };
+  if (x == std::string::npos)
+    return side(text, width) && side(text, height);
+  return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
+ParseOutcome usageError(std::ostream &err, const std::string &message) {
+  err << "sunburst: " << message << " (see --help)" << std::endl;
+  return {false, kExitUsage};
+}
+
 } // namespace
 
 ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions &options,
                               std::ostream &out, std::ostream &err) {
-  CLI::App app("Draws a hierarchy as a sunburst picture (SVG) and optionally a table of the\n"
-               "layout (TSV). INPUT is a JSON hierarchy, a folder, or a folded-stacks or path\n"
+  CLI::App app("Draws a hierarchy as a sunburst picture (SVG, PNG, PDF or an HTML page) and\n"
+               "optionally a table of the layout (TSV). INPUT is a JSON hierarchy, a folder, or a "
+               "folded-stacks or path\n"
                "list file; without INPUT an embedded example tree is drawn.",
                "sunburst");
   app.add_option("INPUT", options.input,
                  "JSON file, folder, folded stacks or path list; '-' reads standard input")
       ->type_name("PATH");
-  std::string format = "auto";
-  app.add_option("--format", format, "Input kind; auto looks at the input")
-      ->check(CLI::IsMember({"auto", "json", "folded", "paths", "dir"}))
+  std::string inputFormat = "auto";
+  app.add_option("--input-format", inputFormat,
+                 "Input kind (auto, json, folded, paths, dir, ...); auto looks at the input")
       ->type_name("KIND")
       ->capture_default_str();
-  app.add_option("-o,--output", options.svgPath, "SVG picture to write")
-      ->type_name("FILE")
-      ->capture_default_str();
+  std::string format;
+  app.add_option("--format", format,
+                 "Output format: svg, png, pdf or html (default: from the output's extension, "
+                 "else svg); an input kind here is taken as --input-format")
+      ->type_name("FORMAT");
+  std::string outputPath;
+  app.add_option("-o,--output", outputPath, "Picture to write (default: sunburst.svg)")
+      ->type_name("FILE");
   app.add_option("--dump", options.tsvPath,
                  "Also write a TSV table: one row per node, its path and the six layout properties")
       ->type_name("FILE");
@@ -81,6 +109,27 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->type_name("FILE");
   bool noLabels = false;
   app.add_flag("--no-labels", noLabels, "Draw no labels in the picture");
+  std::string size;
+  app.add_option("--size", size, "Picture size in pixels, W or WxH (default 1000)")
+      ->type_name("W[xH]");
+  std::string title;
+  CLI::Option *titleOption = app.add_option("--title", title,
+                                            "Title above the picture (default: the input's name; "
+                                            "'' for none)")
+                                 ->type_name("TEXT");
+  app.add_flag("--dark", options.picture.dark, "Dark background, light text");
+  std::string palette = "default";
+  app.add_option("--palette", palette, "Colours: " + paletteNames())
+      ->type_name("NAME")
+      ->capture_default_str();
+  std::string colourBy = "branch";
+  app.add_option("--color-by", colourBy,
+                 "Hue per branch (branch), or per name so equal names match across pictures "
+                 "(name)")
+      ->type_name("RULE")
+      ->capture_default_str();
+  app.add_flag("--all-sectors", options.picture.allSectors,
+               "Draw every sector, also those thinner than half a pixel (bigger files)");
   app.add_flag("--timings", options.timings,
                "Report the time spent reading, laying out and writing");
 
@@ -93,26 +142,56 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     out << app.help("", CLI::AppFormatMode::All);
     return {false, kExitOk};
   } catch (const CLI::ParseError &e) {
-    err << "sunburst: " << singleLine(e.what()) << " (see --help)" << std::endl;
-    return {false, kExitUsage};
+    return usageError(err, singleLine(e.what()));
   }
-  if (!parseInputFormat(format, options.format)) {
-    err << "sunburst: unknown input format '" << format << "' (see --help)" << std::endl;
-    return {false, kExitUsage};
+  if (!parseInputFormat(inputFormat, options.inputFormat))
+    return usageError(err, "unknown input format '" + inputFormat + "'");
+  // --format names the output; an input kind there is what it named before.
+  const bool formatGiven = !format.empty();
+  InputFormat legacyInput = InputFormat::Auto;
+  if (formatGiven && !parseOutputFormat(format, options.outputFormat)) {
+    if (!parseInputFormat(format, legacyInput))
+      return usageError(err, "unknown format '" + format +
+                                 "'; output formats are svg, png, "
+                                 "pdf and html");
+    if (options.inputFormat != InputFormat::Auto && options.inputFormat != legacyInput)
+      return usageError(err, "--format " + format + " and --input-format " + inputFormat +
+                                 " name different input kinds");
+    options.inputFormat = legacyInput;
   }
+  const bool outputFormatGiven = formatGiven && legacyInput == InputFormat::Auto;
+  if (app.count("--output") > 0) {
+    if (outputPath.empty())
+      return usageError(err, "the output path may not be empty");
+    options.outputPath = outputPath;
+    if (!outputFormatGiven)
+      options.outputFormat = outputFormatOf(outputPath);
+  } else {
+    options.outputPath = std::string("sunburst.") + outputFormatName(options.outputFormat);
+  }
+  if (!size.empty() && !parseSize(size, options.picture.width, options.picture.height))
+    return usageError(err, "--size wants W or WxH in pixels from " + std::to_string(kMinSide) +
+                               " to " + std::to_string(kMaxSide) + ", not '" + size + "'");
+  if (titleOption->count() > 0)
+    options.picture.title = title;
+  options.picture.palette = findPalette(palette);
+  if (options.picture.palette == nullptr)
+    return usageError(err, "unknown palette '" + palette + "'; palettes are " + paletteNames());
+  if (!parseColourBy(colourBy, options.picture.colourBy))
+    return usageError(err, "unknown --color-by rule '" + colourBy + "'; rules are branch and name");
+  // A depth the user chose is drawn whole.
+  if (options.preparation.maxDepth >= 0)
+    options.picture.fitDepth = false;
   if (!sizeField.empty())
     options.jsonFields.sizes = {sizeField};
   if (options.jsonFields.name.empty() || options.jsonFields.children.empty()) {
     err << "sunburst: JSON field names may not be empty" << std::endl;
     return {false, kExitUsage};
   }
-  if (options.svgPath.empty()) {
-    err << "sunburst: the SVG output path may not be empty" << std::endl;
-    return {false, kExitUsage};
-  }
   options.leafSize = !noLeafSize;
   parseInnerValues(innerValues, options.innerValues); // the value set was checked above
-  options.svg.labels = !noLabels;
+  options.picture.labels = !noLabels;
+  options.svg.labels = options.picture.labels;
   return {true, kExitOk};
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "layout/LayoutDriver.h"
+#include "picture/PictureBuilder.h"
 #include "prepare/TreePreparation.h"
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
 #include "tree/InnerValues.h"
+#include "write/OutputFormat.h"
 #include "write/SvgWriter.h"
 
 #include <iosfwd>
@@ -17,16 +19,19 @@ namespace sunburst_cli {
 /// Everything the command line can set, with the command's defaults.
 struct CommandOptions {
   std::string input; ///< empty: the embedded default hierarchy; "-": stdin
-  InputFormat format = InputFormat::Auto;
+  InputFormat inputFormat = InputFormat::Auto;
   JsonFields jsonFields;
   bool leafSize = true; ///< false: every leaf counts 1
   InnerValues innerValues = InnerValues::Ignore;
   PreparationOptions preparation;
   LayoutOptions layout;
+  PictureOptions picture;
   SvgOptions svg;
-  std::string svgPath = "sunburst.svg";
-  std::string tsvPath;  ///< empty: no table
-  bool timings = false; ///< report the time of each phase on standard error
+  /// What to write; unless --format names it, it follows the output path's extension.
+  OutputFormat outputFormat = OutputFormat::Svg;
+  std::string outputPath = "sunburst.svg"; ///< "sunburst.<format>" when only --format is given
+  std::string tsvPath;                     ///< empty: no table
+  bool timings = false;                    ///< report the time of each phase on standard error
 };
 
 /// What the command should do after parsing.

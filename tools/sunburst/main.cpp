@@ -77,7 +77,8 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unread
   const std::string &path = options.input;
   const std::string name = displayName(path);
   const bool folder = isDirectory(path);
-  if (options.format == InputFormat::Directory || (options.format == InputFormat::Auto && folder)) {
+  if (options.inputFormat == InputFormat::Directory ||
+      (options.inputFormat == InputFormat::Auto && folder)) {
     if (path == "-") {
       error = "standard input cannot be read as a folder";
       return false;
@@ -89,14 +90,14 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unread
     return ok;
   }
   if (folder) {
-    error = "'" + path + "' is a folder, not a " + formatName(options.format) + " file";
+    error = "'" + path + "' is a folder, not a " + formatName(options.inputFormat) + " file";
     return false;
   }
   std::string content;
   if (!readWholeFile(path, content, error))
     return false;
   const InputFormat format =
-      options.format == InputFormat::Auto ? detectFormat(content) : options.format;
+      options.inputFormat == InputFormat::Auto ? detectFormat(content) : options.inputFormat;
   const std::string source = path == "-" ? "<stdin>" : path;
   if (format == InputFormat::Json)
     return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error);
@@ -138,9 +139,12 @@ int runCommand(const CommandOptions &options) {
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
-  if (!writeSvg(laidOut, options.svg, options.svgPath, error))
+  if (options.outputFormat != OutputFormat::Svg)
+    return fail(std::string("writing ") + outputFormatName(options.outputFormat) +
+                " is not built into this sunburst yet; use --format svg");
+  if (!writeSvg(laidOut, options.svg, options.outputPath, error))
     return fail(error);
-  std::cout << options.svgPath << '\n';
+  std::cout << options.outputPath << '\n';
   if (!options.tsvPath.empty()) {
     if (!writeTsv(laidOut, options.tsvPath, error))
       return fail(error);

@@ -2,7 +2,7 @@
 // checks pixels at points whose place in the layout is known.
 #include "LaidOutFixture.h"
 #include "PngImage.h"
-#include "picture/SectorColours.h"
+#include "picture/Colours.h"
 #include "write/SvgWriter.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +100,14 @@ const Rgb WHITE{255, 255, 255};
 TEST_F(SvgRenderTest, SectorsAreDrawnWhereTheLayoutPutsThem) {
   // Probe angles keep clear of the labels (drawn around each sector's middle) and of the
   // white seams between sectors.
-  expectColour(at(-PI / 3, 10), ROOT_COLOUR, "root ring");
-  expectColour(at(PI + 0.5, 10), ROOT_COLOUR, "root ring, left");
-  expectColour(at(-PI / 3, 21), sectorColour(0, 2, 1), "A, lower right");
-  expectColour(at(PI / 3, 21), sectorColour(0, 2, 1), "A, upper right");
-  expectColour(at(4 * PI / 3, 21), sectorColour(1, 2, 1), "B, lower left");
-  expectColour(at(-PI / 2 + 0.2, 32), sectorColour(0, 2, 2), "A1, bottom");
-  expectColour(at(PI / 2 - 0.2, 32), sectorColour(0, 2, 2), "A2, top");
+  const std::vector<Rgb> fill = nodeColours(twoBranchTree(), ColourRule());
+  expectColour(at(-PI / 3, 10), fill[0], "root ring");
+  expectColour(at(PI + 0.5, 10), fill[0], "root ring, left");
+  expectColour(at(-PI / 3, 21), fill[1], "A, lower right");
+  expectColour(at(PI / 3, 21), fill[1], "A, upper right");
+  expectColour(at(4 * PI / 3, 21), fill[4], "B, lower left");
+  expectColour(at(-PI / 2 + 0.2, 32), fill[2], "A1, bottom");
+  expectColour(at(PI / 2 - 0.2, 32), fill[3], "A2, top");
 }
 
 TEST_F(SvgRenderTest, BackgroundShowsEverywhereElse) {

@@ -2,10 +2,10 @@
 // y coordinate is negated on the way out.
 #include "write/SvgWriter.h"
 
-#include "write/AtomicFile.h"
 #include "layout/LayoutDriver.h"
+#include "picture/Colours.h"
+#include "write/AtomicFile.h"
 #include "write/OrderedBlocks.h"
-#include "picture/SectorColours.h"
 #include "write/TextOutput.h"
 #include "write/XmlText.h"
 
@@ -16,21 +16,6 @@
 namespace sunburst_cli {
 
 namespace {
-
-// Top-level branch of every node (its ancestor among the root's children; -1 for the root),
-// indexed like the hierarchy.
-std::vector<int> branchesOf(const Hierarchy &h) {
-  std::vector<int> branch(h.nodes.size(), -1);
-  const auto &top = h.nodes[0].children;
-  for (std::size_t k = 0; k < top.size(); ++k)
-    branch[top[k]] = static_cast<int>(k);
-  for (int i : h.preOrder()) {
-    const int parent = h.nodes[i].parent;
-    if (parent > 0)
-      branch[i] = branch[parent];
-  }
-  return branch;
-}
 
 // Half the side of the square that holds every outline point, plus the margin. Every node's
 // position and size are the centre and extents of its outline's bounding box, so they give
@@ -117,10 +102,8 @@ void addLabel(const std::string &name, int index, const std::vector<kel::Coord> 
 
 // What colours and titles need besides the node itself, computed once per picture.
 struct SectorStyle {
-  std::vector<int> branch; // top-level branch per hierarchy index, -1 for the root
-  std::vector<int> depth;  // depth per hierarchy index
-  int branchCount;         // number of top-level branches
-  double total;            // the root's subtree size
+  std::vector<Rgb> fill; // per hierarchy index
+  double total;          // the root's subtree size
 };
 
 // The text of a block of nodes: their sector paths, label paths and label texts.
@@ -139,9 +122,7 @@ void writeSector(const LaidOutTree &tree, int i, const SectorStyle &style,
   std::string &out = block.sectors;
   out += "<path d=\"";
   writeOutline(out, outline, options.decimals);
-  const Rgb colour = style.branch[i] < 0
-                         ? ROOT_COLOUR
-                         : sectorColour(style.branch[i], style.branchCount, style.depth[i]);
+  const Rgb colour = style.fill[i];
   out += "\" fill=\"";
   out += hexColour(colour);
   out += "\"><title>";
@@ -201,7 +182,7 @@ bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::str
     out << "<g stroke=\"#ffffff\" stroke-width=\"";
     out.number(std::max(radius * 0.002, 0.01), 3);
     out << "\" stroke-linejoin=\"round\">\n";
-    const SectorStyle style{branchesOf(h), h.depths(), static_cast<int>(h.nodes[0].children.size()),
+    const SectorStyle style{nodeColours(h, ColourRule()),
                             tree.subtreeSizes.empty() ? 0 : tree.subtreeSizes[0]};
     // Sectors are formatted on every core in blocks and written in hierarchy order; the
     // labels of all blocks follow the sectors so that text is drawn on top.

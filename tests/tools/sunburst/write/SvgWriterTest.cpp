@@ -1,7 +1,7 @@
 // The SVG picture, read back as text: frame, sectors, colours, titles and which labels show.
 #include "write/SvgWriter.h"
 #include "LaidOutFixture.h"
-#include "picture/SectorColours.h"
+#include "picture/Colours.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +95,12 @@ TEST_F(SvgWriterTest, FrameFitsTheOuterRingWithTheMargin) {
 TEST_F(SvgWriterTest, EveryNodeIsOneSectorColouredByBranchAndDepth) {
   const auto sectors = sectorsOf(draw(twoBranchTree()));
   ASSERT_EQ(sectors.size(), 5u);
-  EXPECT_EQ(sectors.at("root").fill, hexColour(ROOT_COLOUR));
-  EXPECT_EQ(sectors.at("root/A").fill, hexColour(sectorColour(0, 2, 1)));
-  EXPECT_EQ(sectors.at("root/A/A1").fill, hexColour(sectorColour(0, 2, 2)));
-  EXPECT_EQ(sectors.at("root/A/A2").fill, hexColour(sectorColour(0, 2, 2)));
-  EXPECT_EQ(sectors.at("root/B").fill, hexColour(sectorColour(1, 2, 1)));
+  const std::vector<Rgb> fill = nodeColours(twoBranchTree(), ColourRule());
+  EXPECT_EQ(sectors.at("root").fill, hexColour(fill[0]));
+  EXPECT_EQ(sectors.at("root/A").fill, hexColour(fill[1]));
+  EXPECT_EQ(sectors.at("root/A/A1").fill, hexColour(fill[2]));
+  EXPECT_EQ(sectors.at("root/A/A2").fill, hexColour(fill[3]));
+  EXPECT_EQ(sectors.at("root/B").fill, hexColour(fill[4]));
   EXPECT_NE(sectors.at("root/A").fill, sectors.at("root/B").fill);
 }
 

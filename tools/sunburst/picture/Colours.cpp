@@ -1,0 +1,199 @@
+// Palettes, themes and the node colouring rule.
+#include "picture/Colours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace sunburst_cli {
+
+namespace {
+
+constexpr Rgb rgb(unsigned value) {
+  return Rgb{static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 8),
+             static_cast<unsigned char>(value)};
+}
+
+const Rgb kWhite{255, 255, 255};
+
+// How much a ring fades towards white per ring outwards, and the most it fades.
+constexpr double kFadePerRing = 0.13;
+constexpr double kMostFade = 0.62;
+
+double linear(unsigned char channel) {
+  const double v = channel / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+std::uint64_t stableHash(const std::string &text) {
+  std::uint64_t hash = 1469598103934665603ull; // FNV-1a: the same in every build and run
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The palette slot of branch k of n: in turn, except that a last branch that would get the
+// first branch's colour (its neighbour around the circle) takes the second one.
+std::size_t slotOf(std::size_t k, std::size_t n, std::size_t colours) {
+  if (n > 1 && k == n - 1 && k % colours == 0)
+    return 1 % colours;
+  return k % colours;
+}
+
+// The single-child chain from the root: the first node with several children, or the leaf
+// that ends a tree without any branching.
+int firstBranching(const Hierarchy &tree) {
+  int node = 0;
+  while (tree.nodes[node].children.size() == 1)
+    node = tree.nodes[node].children[0];
+  return node;
+}
+
+} // namespace
+
+std::string hexColour(Rgb colour) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text = "#";
+  for (unsigned char v : {colour.r, colour.g, colour.b}) {
+    text.push_back(digits[v >> 4]);
+    text.push_back(digits[v & 15]);
+  }
+  return text;
+}
+
+Rgb mixColours(Rgb from, Rgb to, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  const auto channel = [t](unsigned char a, unsigned char b) {
+    return static_cast<unsigned char>(std::lround(a + (b - a) * t));
+  };
+  return Rgb{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b)};
+}
+
+double luminance(Rgb colour) {
+  return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
+}
+
+double contrastRatio(Rgb a, Rgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const std::vector<Palette> &palettes() {
+  // Each list is ordered so that neighbours differ in hue and never pair red with green.
+  static const std::vector<Palette> all = {
+      {"default",
+       "ten clear hues",
+       {rgb(0x3f7fcf), rgb(0xf08a24), rgb(0x2aa198), rgb(0xd6537a), rgb(0xd8b32b), rgb(0x8a63c9),
+        rgb(0x5aa64b), rgb(0x9c7a54), rgb(0x53a9de), rgb(0xc8553d)}},
+      {"colorblind",
+       "seven hues told apart with any colour vision (Okabe and Ito)",
+       {rgb(0x0072b2), rgb(0xe69f00), rgb(0x009e73), rgb(0xcc79a7), rgb(0x56b4e9), rgb(0xd55e00),
+        rgb(0xf0e442)}},
+      {"warm",
+       "reds, oranges and yellows, as profile pictures use",
+       {rgb(0xe0552d), rgb(0xf2b134), rgb(0xc8362f), rgb(0xf08c2e), rgb(0xd9c03a), rgb(0xb84a3a),
+        rgb(0xe87a3c), rgb(0xcf9a2a)}},
+      {"pastel",
+       "soft hues for large prints",
+       {rgb(0x8fb8e8), rgb(0xf6c08f), rgb(0x9ad5c8), rgb(0xeaa4bd), rgb(0xe6d590), rgb(0xbda6e0),
+        rgb(0xa9d39b), rgb(0xd3b99c)}},
+  };
+  return all;
+}
+
+const Palette *findPalette(const std::string &name) {
+  for (const Palette &p : palettes())
+    if (p.name == name)
+      return &p;
+  return nullptr;
+}
+
+std::string paletteNames() {
+  std::string names;
+  for (const Palette &p : palettes())
+    names += (names.empty() ? "" : ", ") + p.name;
+  return names;
+}
+
+Theme themeFor(bool dark) {
+  Theme theme;
+  theme.dark = dark;
+  if (dark) {
+    theme.background = rgb(0x17191d);
+    theme.text = rgb(0xeeeeee);
+    theme.secondaryText = rgb(0xb4b4b4);
+    theme.neutralFill = rgb(0x464a52);
+  } else {
+    theme.background = kWhite;
+    theme.text = rgb(0x202020);
+    theme.secondaryText = rgb(0x555555);
+    theme.neutralFill = rgb(0xdcdcdc);
+  }
+  return theme;
+}
+
+bool parseColourBy(const std::string &text, ColourBy &by) {
+  if (text == "branch")
+    by = ColourBy::Branch;
+  else if (text == "name")
+    by = ColourBy::Name;
+  else
+    return false;
+  return true;
+}
+
+std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
+  const Palette &palette = rule.palette != nullptr ? *rule.palette : palettes().front();
+  const std::size_t count = palette.colours.size();
+  std::vector<Rgb> fill(tree.nodes.size(), rule.theme.neutralFill);
+  if (tree.nodes.empty())
+    return fill;
+  const std::vector<int> order = tree.preOrder();
+  if (rule.by == ColourBy::Name) {
+    for (int i : order) {
+      const std::uint64_t hash = stableHash(tree.nodes[i].name);
+      const Rgb base = palette.colours[hash % count];
+      const int shade = static_cast<int>((hash >> 32) % 7) - 3; // -3 .. 3
+      fill[i] = shade >= 0 ? mixColours(base, kWhite, 0.07 * shade)
+                           : mixColours(base, Rgb{0, 0, 0}, -0.05 * shade);
+    }
+    return fill;
+  }
+
+  // Walk down the single-child chain; below it every branch has its own hue.
+  const int branching = firstBranching(tree);
+  std::vector<int> ring(tree.nodes.size(), 0); // rings below the branch's first node
+  std::vector<Rgb> hue(tree.nodes.size());
+  std::vector<char> hasHue(tree.nodes.size(), 0);
+  const auto &heads = tree.nodes[branching].children;
+  if (heads.empty() && branching != 0) {
+    // A tree without any branching: one hue down the chain below the root.
+    const int first = tree.nodes[0].children[0];
+    hue[first] = palette.colours[0];
+    hasHue[first] = 1;
+  }
+  for (std::size_t k = 0; k < heads.size(); ++k) {
+    hue[heads[k]] = palette.colours[slotOf(k, heads.size(), count)];
+    hasHue[heads[k]] = 1;
+  }
+  for (int i : order) {
+    const int parent = tree.nodes[i].parent;
+    if (!hasHue[i] && parent >= 0 && hasHue[parent]) {
+      hue[i] = hue[parent];
+      ring[i] = ring[parent] + 1;
+      hasHue[i] = 1;
+    }
+    if (hasHue[i])
+      fill[i] = mixColours(hue[i], kWhite, std::min(kFadePerRing * ring[i], kMostFade));
+  }
+  return fill;
+}
+
+Rgb textColourOn(Rgb fill) {
+  const Rgb darkText{26, 26, 26}, lightText{255, 255, 255};
+  return contrastRatio(fill, darkText) >= contrastRatio(fill, lightText) ? darkText : lightText;
+}
+
+} // namespace sunburst_cli
