@@ -7,13 +7,15 @@
 //   HashState:   a hash table holding only the indices that have a stored value.
 //
 // Switching rule (checked by set() before it stores a value that is not the default; never on
-// removals). With span = max(highIndex, i) - min(lowIndex, i) over the store including index i,
-// count = stored values before this store, and densityRatio = 0.25:
-//   - no switch while span < 10, so only spans of at least 11 indices are ever reconsidered;
-//   - VectorState -> HashState when (span + 1) * 0.25 > count: fewer than a quarter of the
-//     span would hold values;
-//   - HashState -> VectorState when count > (span + 1) * 0.375;
-//   - in between the store stays as it is. setAll() always returns to an empty VectorState.
+// removals). With span = max(highIndex, i) - min(lowIndex, i) over the store including index i
+// and count = stored values before this store:
+//   - no switch while span < SWITCH_MIN_SPAN (10), so only spans of at least 11 indices are
+//     ever reconsidered;
+//   - VectorState -> HashState when count < (span + 1) * HASH_BELOW_DENSITY (0.25): fewer
+//     than a quarter of the span would hold values;
+//   - HashState -> VectorState when count > (span + 1) * QUEUE_ABOVE_DENSITY (0.375);
+//   - in between the store stays as it is, so a store near one threshold does not flip back
+//     and forth. setAll() always returns to an empty VectorState.
 // A switch moves the existing slots; no value is copied for values held by pointer.
 //
 // Invariants (between calls)
@@ -35,8 +37,8 @@
 // valid until that index changes or the store is reset, across switches.
 // Values held in place (double, int, Coord, Size, ...): default slots hold a copy of the
 // default and "the slot is the default" is an equality test, so a stored value that equals the
-// default (after replaceDefault) reads as default in VectorState. The density ratio is the same
-// 0.25. A reference from get() stays valid only until the next write. A default that is unequal
+// default (after replaceDefault) reads as default in VectorState. The switching rule is the
+// same. A reference from get() stays valid only until the next write. A default that is unequal
 // to itself (NaN) is not supported for in-place values.
 //
 // Exception safety: a failed copy or allocation propagates std::bad_alloc (or what the value's
@@ -94,6 +96,12 @@ template <class TYPE> class MutableContainer {
 public:
   // The marker of an absent bound; never a stored index.
   static constexpr unsigned int NO_INDEX = 0xFFFFFFFFu;
+  // The switching rule's numbers (see the banner): spans below SWITCH_MIN_SPAN never switch;
+  // the queue turns to hashing below HASH_BELOW_DENSITY values per index of the span, and the
+  // table back to the queue above QUEUE_ABOVE_DENSITY.
+  static constexpr unsigned int SWITCH_MIN_SPAN = 10;
+  static constexpr double HASH_BELOW_DENSITY = 0.25;
+  static constexpr double QUEUE_ABOVE_DENSITY = 0.375;
 
   // An empty store in VectorState whose default is a value-initialised TYPE (an empty vector).
   MutableContainer();
@@ -157,7 +165,10 @@ private:
   Value defaultCopy_;
   StorageState state_ = VectorState;
   unsigned int insertedCount_ = 0;
-  double densityRatio_ = 0.25;
+  // True while set() runs the density check. A switch moves slots itself and never stores
+  // through set(); the guard keeps it that way should one ever do so, since each such store
+  // would run the check again on a half-moved store and could start a second switch inside
+  // the first.
   bool switching_ = false;
 };
 

@@ -246,16 +246,17 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
 
 template <class TYPE>
 void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsigned int count) {
-  if (high == NO_INDEX || high - low < 10)
+  if (high == NO_INDEX || high - low < SWITCH_MIN_SPAN)
     return;
-  const double limit = (static_cast<double>(high - low) + 1.0) * densityRatio_;
+  const double spanSlots = static_cast<double>(high - low) + 1.0;
+  const double stored = static_cast<double>(count);
   switch (state_) {
   case VectorState:
-    if (limit > static_cast<double>(count))
+    if (stored < spanSlots * HASH_BELOW_DENSITY)
       vecttohash();
     return;
   case HashState:
-    if (static_cast<double>(count) > limit * 1.5)
+    if (stored > spanSlots * QUEUE_ABOVE_DENSITY)
       hashtovect();
     return;
   }
