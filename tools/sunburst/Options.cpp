@@ -131,7 +131,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   app.add_flag("--all-sectors", options.picture.allSectors,
                "Draw every sector, also those thinner than half a pixel (bigger files)");
   app.add_flag("--timings", options.timings,
-               "Report the time spent reading, laying out and writing");
+               "Report the time spent reading, preparing, laying out and writing");
 
   try {
     app.parse(argc, argv);

@@ -115,6 +115,8 @@ int runCommand(const CommandOptions &options) {
     return fail(error);
   if (tree.empty())
     return fail("the hierarchy has no nodes");
+  const double readSeconds = secondsSince(start);
+  const auto prepareStart = Clock::now();
   if (!options.leafSize) {
     countLeaves(tree);
   } else {
@@ -126,7 +128,7 @@ int runCommand(const CommandOptions &options) {
                 << std::endl;
   }
   const PreparationReport report = prepare(tree, options.preparation);
-  const double readSeconds = secondsSince(start);
+  const double prepareSeconds = secondsSince(prepareStart);
 
   const auto layoutStart = Clock::now();
   LayoutOptions layoutOptions = options.layout;
@@ -154,8 +156,9 @@ int runCommand(const CommandOptions &options) {
   const double writeSeconds = secondsSince(writeStart);
 
   if (options.timings) {
-    std::fprintf(stderr, "sunburst: %zu nodes; read %.3f s, layout %.3f s, write %.3f s\n",
-                 laidOut.hierarchy.nodes.size(), readSeconds, layoutSeconds, writeSeconds);
+    std::fprintf(
+        stderr, "sunburst: %zu nodes; read %.3f s, prepare %.3f s, layout %.3f s, write %.3f s\n",
+        laidOut.hierarchy.nodes.size(), readSeconds, prepareSeconds, layoutSeconds, writeSeconds);
   }
   if (unreadable > 0)
     std::cerr << "sunburst: skipped " << unreadable << " entr" << (unreadable == 1 ? "y" : "ies")

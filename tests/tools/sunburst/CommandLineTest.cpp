@@ -225,7 +225,7 @@ TEST(Command, TimingsAreOneLineOnStandardError) {
   ASSERT_EQ(r.errLines().size(), 1u) << r.err;
   EXPECT_THAT(
       r.errLines()[0],
-      MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
+      MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, prepare [0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
 }
 
 TEST(Command, ScanProgressShowsOnATerminalOnly) {
