@@ -9,6 +9,7 @@
 #include "layout/LayoutDriver.h"
 #include "write/SvgWriter.h"
 #include "write/TsvWriter.h"
+#include "write/OutputSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,7 +129,12 @@ template <bool SVG> void writeStage(benchmark::State &state) {
   }
   const std::string path = profile().path + (SVG ? ".svg" : ".tsv");
   for (auto _ : state) {
-    const bool ok = SVG ? writeSvg(tree, SvgOptions(), path, error) : writeTsv(tree, path, error);
+    const bool ok = writeOutput(
+        path,
+        [&](OutputFile &file, std::string &e) {
+          return SVG ? writeSvg(tree, SvgOptions(), file, e) : writeTsv(tree, file, e);
+        },
+        error);
     if (!ok) {
       state.SkipWithError(error.c_str());
       break;
@@ -146,7 +152,10 @@ void endToEnd(benchmark::State &state) {
     auto tree = std::make_unique<LaidOutTree>();
     std::string error;
     if (!parse(h, error) || !layOut(std::move(h), layoutOptions(), *tree, error) ||
-        !writeSvg(*tree, SvgOptions(), path, error)) {
+        !writeOutput(
+            path,
+            [&](OutputFile &file, std::string &e) { return writeSvg(*tree, SvgOptions(), file, e); },
+            error)) {
       state.SkipWithError(error.c_str());
       break;
     }

@@ -50,6 +50,12 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                "folded-stacks or path\n"
                "list file; without INPUT an embedded example tree is drawn.",
                "sunburst");
+  app.footer(
+      "Outputs: '-' writes to standard output. A regular file is written to a temporary beside it "
+      "and renamed onto it only when every output is complete, keeping its permissions; a "
+      "symbolic link is followed, a device or FIFO is written in place. No output may be the "
+      "input or another output. An interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporaries; "
+      "after SIGKILL nothing can be done and a temporary may remain beside its output.");
   app.add_option("INPUT", options.input,
                  "JSON file, folder, folded stacks or path list; '-' reads standard input")
       ->type_name("PATH");
@@ -64,10 +70,13 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                  "else svg); an input kind here is taken as --input-format")
       ->type_name("FORMAT");
   std::string outputPath;
-  app.add_option("-o,--output", outputPath, "Picture to write (default: sunburst.svg)")
+  app.add_option("-o,--output", outputPath,
+                 "Picture to write (default: sunburst.svg); '-' writes standard output")
       ->type_name("FILE");
-  app.add_option("--dump", options.tsvPath,
-                 "Also write a TSV table: one row per node, its path and the six layout properties")
+  app.add_option(
+         "--dump", options.tsvPath,
+         "Also write a TSV table: one row per node, its path and the six layout properties; '-' "
+         "writes standard output")
       ->type_name("FILE");
   CLI::Option *realSurface = app.add_flag_callback(
       "--real-surface", [&options] { options.layout.realSurface = true; },

@@ -10,6 +10,7 @@
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
 #include "tree/InnerValues.h"
+#include "write/OutputSet.h"
 #include "write/SvgWriter.h"
 #include "write/TsvWriter.h"
 
@@ -108,9 +109,15 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unread
 int runCommand(const CommandOptions &options) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
+  std::string error;
+  OutputSet outputs;
+  OutputFile &svgFile = outputs.add(options.outputPath, "-o");
+  OutputFile *tsvFile = options.tsvPath.empty() ? nullptr : &outputs.add(options.tsvPath, "--dump");
+  if (!outputs.refuseClashes(options.input, error))
+    return fail(error, kExitUsage);
+
   Hierarchy tree;
   long long unreadable = 0;
-  std::string error;
   if (!readInput(options, tree, unreadable, error))
     return fail(error);
   if (tree.empty())
@@ -144,15 +151,18 @@ int runCommand(const CommandOptions &options) {
   if (options.outputFormat != OutputFormat::Svg)
     return fail(std::string("writing ") + outputFormatName(options.outputFormat) +
                 " is not built into this sunburst yet; use --format svg");
-  if (!writeSvg(laidOut, options.svg, options.outputPath, error))
+  if (!outputs.open(error))
     return fail(error);
-  std::cout << options.outputPath << '\n';
-  if (!options.tsvPath.empty()) {
-    if (!writeTsv(laidOut, options.tsvPath, error))
-      return fail(error);
-    std::cout << options.tsvPath << '\n';
+  if (!writeSvg(laidOut, options.svg, svgFile, error) ||
+      (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) || !outputs.commit(error))
+    return fail(error);
+  // The written files are listed, unless standard output carries one of them.
+  if (!outputs.writesStandardOutput()) {
+    for (const auto &output : outputs.outputs())
+      std::cout << output->path() << '\n';
+    if (!std::cout.flush())
+      return fail("cannot write the list of outputs to standard output");
   }
-  std::cout.flush();
   const double writeSeconds = secondsSince(writeStart);
 
   if (options.timings) {

@@ -205,7 +205,7 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
     // Nothing written, not even a temporary.
     for (const std::string &name : listing(cwd.path()))
       EXPECT_THAT(name,
-                  ::testing::Not(::testing::AnyOf(StartsWith("sunburst.svg"), HasSubstr(".tmp."))));
+                  ::testing::Not(::testing::AnyOf(StartsWith("sunburst.svg"), StartsWith("."))));
   }
 }
 

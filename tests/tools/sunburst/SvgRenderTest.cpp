@@ -4,6 +4,7 @@
 #include "PngImage.h"
 #include "picture/Colours.h"
 #include "write/SvgWriter.h"
+#include "write/OutputSet.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ protected:
     layOutFlat(twoBranchTree(), tree);
     const std::string svg = scratch.file("tree.svg");
     std::string error;
-    ASSERT_TRUE(writeSvg(tree, SvgOptions(), svg, error)) << error;
+    ASSERT_TRUE(writeOutput(
+        svg, [&](OutputFile &file, std::string &e) { return writeSvg(tree, SvgOptions(), file, e); }, error)) << error;
 
     // The picture's half side from its viewBox; the square window shows the whole square.
     std::smatch m;

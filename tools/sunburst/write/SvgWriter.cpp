@@ -4,7 +4,6 @@
 
 #include "layout/LayoutDriver.h"
 #include "picture/Colours.h"
-#include "write/AtomicFile.h"
 #include "write/OrderedBlocks.h"
 #include "write/TextOutput.h"
 #include "write/XmlText.h"
@@ -143,18 +142,15 @@ void writeSector(const LaidOutTree &tree, int i, const SectorStyle &style,
 
 } // namespace
 
-bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::string &path,
+bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, OutputFile &file,
               std::string &error) {
   const Hierarchy &h = tree.hierarchy;
   if (h.nodes.empty() || tree.polygons == nullptr || tree.labelPaths == nullptr ||
       tree.labelSizes == nullptr || tree.layout == nullptr || tree.sizes == nullptr ||
       tree.nodeOf.size() != h.nodes.size()) {
-    error = "cannot write " + path + ": the tree has not been laid out";
+    error = "cannot write " + file.shownName() + ": the tree has not been laid out";
     return false;
   }
-  AtomicFile file(path);
-  if (!file.open(error))
-    return false;
   {
     TextOutput out(file);
     const double radius = pictureRadius(tree, options.margin);
@@ -209,7 +205,7 @@ bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::str
     }
     out << "</svg>\n";
   }
-  return file.commit(error);
+  return true;
 }
 
 } // namespace sunburst_cli

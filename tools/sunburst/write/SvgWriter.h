@@ -7,6 +7,7 @@
 namespace sunburst_cli {
 
 struct LaidOutTree;
+class OutputFile;
 
 /// How the picture is drawn; the defaults suit trees from a handful to a million nodes.
 struct SvgOptions {
@@ -25,10 +26,10 @@ struct SvgOptions {
   double margin = 2.0;
 };
 
-/// Writes the picture of `tree` to `path` through a temporary file; on failure returns false,
-/// says why in one line in `error` and leaves `path` as it was.
+/// Writes the picture of `tree` into `file`, an open output of an OutputSet (whose commit
+/// reports write errors); false with a one-line reason when `tree` cannot be drawn.
 /// Precondition: `tree` was filled by a successful layOut (every property present).
-bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, const std::string &path,
+bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, OutputFile &file,
               std::string &error);
 
 } // namespace sunburst_cli

@@ -73,7 +73,7 @@ char *formatInto(char *first, char *last, double value, int decimals) {
 
 } // namespace
 
-TextOutput::TextOutput(AtomicFile &file, std::size_t chunk) : file_(file), chunk_(chunk) {
+TextOutput::TextOutput(OutputFile &file, std::size_t chunk) : file_(file), chunk_(chunk) {
   buffer_.reserve(chunk_ + 512);
 }
 

@@ -1,19 +1,19 @@
-// A buffered text writer for large output files: appends text and numbers into one buffer and
-// hands it to an AtomicFile in big chunks, with numbers formatted by std::to_chars.
+// A buffered text writer for large outputs: appends text and numbers into one buffer and hands
+// it to an OutputFile in big chunks, with numbers formatted by std::to_chars.
 #pragma once
 
-#include "write/AtomicFile.h"
+#include "write/OutputFile.h"
 
 #include <string>
 #include <string_view>
 
 namespace sunburst_cli {
 
-/// Buffers text for an open AtomicFile (not owned; it must outlive the writer). flush() or the
+/// Buffers text for an open OutputFile (not owned; it must outlive the writer). flush() or the
 /// destructor passes what is left to the file.
 class TextOutput {
 public:
-  explicit TextOutput(AtomicFile &file, std::size_t chunk = 1 << 20);
+  explicit TextOutput(OutputFile &file, std::size_t chunk = 1 << 20);
   TextOutput(const TextOutput &) = delete;
   TextOutput &operator=(const TextOutput &) = delete;
   ~TextOutput() { flush(); }
@@ -39,7 +39,7 @@ public:
   void flush();
 
 private:
-  AtomicFile &file_;
+  OutputFile &file_;
   std::size_t chunk_;
   std::string buffer_;
 };

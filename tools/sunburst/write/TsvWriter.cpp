@@ -1,7 +1,6 @@
 // The node table of a laid-out tree.
 #include "write/TsvWriter.h"
 
-#include "write/AtomicFile.h"
 #include "layout/LayoutDriver.h"
 #include "write/OrderedBlocks.h"
 #include "write/TextOutput.h"
@@ -36,17 +35,14 @@ void appendEscaped(std::string &out, const std::string &text) {
 
 } // namespace
 
-bool writeTsv(const LaidOutTree &tree, const std::string &path, std::string &error) {
+bool writeTsv(const LaidOutTree &tree, OutputFile &file, std::string &error) {
   const kel::PropertyInterface *const columns[] = {tree.polygons, tree.labelPaths, tree.labelSizes,
                                                    tree.layout,   tree.sizes,      tree.shapes};
   for (const kel::PropertyInterface *p : columns)
     if (p == nullptr || tree.nodeOf.size() != tree.hierarchy.nodes.size()) {
-      error = "cannot write " + path + ": the tree has not been laid out";
+      error = "cannot write " + file.shownName() + ": the tree has not been laid out";
       return false;
     }
-  AtomicFile file(path);
-  if (!file.open(error))
-    return false;
   {
     TextOutput out(file);
     out << TSV_HEADER << '\n';
@@ -67,7 +63,7 @@ bool writeTsv(const LaidOutTree &tree, const std::string &path, std::string &err
         },
         [&](const std::string &rows) { out << rows; });
   }
-  return file.commit(error);
+  return true;
 }
 
 } // namespace sunburst_cli

@@ -7,15 +7,16 @@
 namespace sunburst_cli {
 
 struct LaidOutTree;
+class OutputFile;
 
 /// The table's header row (without the newline).
 extern const char *const TSV_HEADER;
 
-/// Writes the table of `tree` to `path` through a temporary file: the header, then one row per
-/// node in hierarchy order. Tabs, newlines, carriage returns and backslashes in paths are
-/// written as \t, \n, \r and \\ so that every row stays one line of seven fields. On failure
-/// returns false, says why in one line in `error` and leaves `path` as it was.
+/// Writes the table of `tree` into `file`, an open output of an OutputSet: the header, then one row
+/// per node in hierarchy order. Tabs, newlines, carriage returns and backslashes in paths are
+/// written as \t, \n, \r and \\ so that every row stays one line of seven fields. False with a
+/// one-line reason when `tree` cannot be written; write errors are reported by the set's commit.
 /// Precondition: `tree` was filled by a successful layOut (every property present).
-bool writeTsv(const LaidOutTree &tree, const std::string &path, std::string &error);
+bool writeTsv(const LaidOutTree &tree, OutputFile &file, std::string &error);
 
 } // namespace sunburst_cli

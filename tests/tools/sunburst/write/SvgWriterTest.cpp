@@ -2,6 +2,7 @@
 #include "write/SvgWriter.h"
 #include "LaidOutFixture.h"
 #include "picture/Colours.h"
+#include "write/OutputSet.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,10 @@ protected:
     layOutFlat(std::move(h), tree);
     std::string error;
     const std::string path = scratch.file("picture.svg");
-    EXPECT_TRUE(writeSvg(tree, options, path, error)) << error;
+    EXPECT_TRUE(writeOutput(
+        path, [&](OutputFile &file, std::string &e) { return writeSvg(tree, options, file, e); },
+        error))
+        << error;
     return fileText(path);
   }
   ScratchFolder scratch;
@@ -233,7 +237,9 @@ TEST_F(SvgWriterTest, AnUnwritableFolderFailsWithTheFileNamed) {
   layOutFlat(twoBranchTree(), tree);
   std::string error;
   const std::string path = scratch.file("missing/picture.svg");
-  EXPECT_FALSE(writeSvg(tree, SvgOptions(), path, error));
+  EXPECT_FALSE(writeOutput(
+      path, [&](OutputFile &file, std::string &e) { return writeSvg(tree, SvgOptions(), file, e); },
+      error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(scratch.path / "missing"));
 }

@@ -1,5 +1,6 @@
 // TextOutput: number formatting and chunked writing.
 #include "write/TextOutput.h"
+#include "write/OutputSet.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,10 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
   const fs::path target = fs::temp_directory_path() / ("textoutput-" + std::to_string(::getpid()));
   std::string expected;
   {
-    AtomicFile file(target);
+    OutputSet set;
+    OutputFile &file = set.add(target);
     std::string error;
-    ASSERT_TRUE(file.open(error)) << error;
+    ASSERT_TRUE(set.open(error)) << error;
     {
       TextOutput out(file, 16);
       for (int i = 0; i < 500; ++i) {
@@ -78,7 +80,7 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
         expected += "n " + std::to_string(i * 1001LL - 7) + "," + formatNumber(i / 8.0, 2) + "\n";
       }
     }
-    ASSERT_TRUE(file.commit(error)) << error;
+    ASSERT_TRUE(set.commit(error)) << error;
   }
   std::ifstream in(target);
   std::stringstream s;

@@ -2,6 +2,7 @@
 // columns read back into the values the layout wrote.
 #include "write/TsvWriter.h"
 #include "LaidOutFixture.h"
+#include "write/OutputSet.h"
 
 #include "host/VectorProperties.h"
 
@@ -36,7 +37,9 @@ TEST(TsvWriter, OneRowPerNodeWithPathAndTheSixProperties) {
   layOutFlat(h, tree);
   const std::string path = scratch.file("nodes.tsv");
   std::string error;
-  ASSERT_TRUE(writeTsv(tree, path, error)) << error;
+  ASSERT_TRUE(writeOutput(
+      path, [&](OutputFile &file, std::string &e) { return writeTsv(tree, file, e); }, error))
+      << error;
   const auto rows = rowsOf(fileText(path));
 
   ASSERT_EQ(rows.size(), 1u + h.nodes.size());
@@ -76,7 +79,9 @@ TEST(TsvWriter, RowsOfALargeTreeStayInHierarchyOrder) {
   layOutFlat(h, tree);
   const std::string path = scratch.file("nodes.tsv");
   std::string error;
-  ASSERT_TRUE(writeTsv(tree, path, error)) << error;
+  ASSERT_TRUE(writeOutput(
+      path, [&](OutputFile &file, std::string &e) { return writeTsv(tree, file, e); }, error))
+      << error;
   const auto rows = rowsOf(fileText(path));
   ASSERT_EQ(rows.size(), 1u + h.nodes.size());
   for (int i = 0; i < h.size(); ++i)
@@ -89,7 +94,8 @@ TEST(TsvWriter, AnUnwritableFolderFailsAndLeavesNothing) {
   layOutFlat(twoBranchTree(), tree);
   std::string error;
   const std::string path = scratch.file("no/nodes.tsv");
-  EXPECT_FALSE(writeTsv(tree, path, error));
+  EXPECT_FALSE(writeOutput(
+      path, [&](OutputFile &file, std::string &e) { return writeTsv(tree, file, e); }, error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
 }
 
@@ -99,7 +105,8 @@ TEST(TsvWriter, ATreeThatWasNotLaidOutIsRefused) {
   empty.hierarchy = twoBranchTree();
   std::string error;
   const std::string path = scratch.file("nodes.tsv");
-  EXPECT_FALSE(writeTsv(empty, path, error));
+  EXPECT_FALSE(writeOutput(
+      path, [&](OutputFile &file, std::string &e) { return writeTsv(empty, file, e); }, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(std::filesystem::exists(path));
 }

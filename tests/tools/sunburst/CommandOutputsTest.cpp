@@ -1,0 +1,176 @@
+// The sunburst executable's outputs: standard output, special files, outputs that would
+// destroy something, and interrupts while writing.
+#include "CommandRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace sunburst_test;
+using ::testing::StartsWith;
+
+namespace {
+
+std::vector<std::string> listing(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Starts the executable in `cwd` with standard output on `stdoutPath` and standard error on
+// `stderrPath`; returns its process id without waiting.
+pid_t startSunburst(const std::vector<std::string> &args, const std::string &cwd,
+                    const std::string &stdoutPath, const std::string &stderrPath) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0)
+      ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> copies(args);
+    std::string program = SUNBURST_EXECUTABLE;
+    std::vector<char *> argv{program.data()};
+    for (std::string &a : copies)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Whether process `pid` holds a file descriptor on something inside `folder` (its temporary).
+bool holdsFileIn(pid_t pid, const std::string &folder) {
+  std::error_code ec;
+  for (const auto &fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.rfind(folder + "/", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+TEST(CommandOutputs, DashWritesStandardOutputAndNothingElseGoesThere) {
+  ScratchDir cwd;
+  cwd.write("in.txt", "a;b 1\na;c 2\n");
+  const CommandResult svg = runSunburst({"in.txt", "-o", "-"}, cwd.path());
+  EXPECT_EQ(svg.exitCode, 0) << svg.err;
+  EXPECT_THAT(svg.out, StartsWith("<?xml"));
+  EXPECT_EQ(svg.out.substr(svg.out.size() - 7), "</svg>\n");
+  const CommandResult tsv = runSunburst({"in.txt", "-o", "pic.svg", "--dump", "-"}, cwd.path());
+  EXPECT_EQ(tsv.exitCode, 0) << tsv.err;
+  EXPECT_THAT(tsv.out, StartsWith("path\t"));
+  EXPECT_EQ(std::count(tsv.out.begin(), tsv.out.end(), '\n'), 5) << "header and four nodes";
+  EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"in.txt", "pic.svg"}));
+}
+
+// A full device or a full standard output is a failure: one line, non-zero exit, and the
+// device is still a device.
+TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
+  ScratchDir cwd;
+  const CommandResult full = runSunburst({"-o", "/dev/full"}, cwd.path());
+  EXPECT_NE(full.exitCode, 0);
+  EXPECT_EQ(full.errLines(),
+            std::vector<std::string>{"sunburst: cannot write /dev/full: No space left on device"});
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-o", "-"}, "sunburst: cannot write standard output: No space left on device"},
+      {{"-o", "pic.svg"}, "sunburst: cannot write the list of outputs to standard output"},
+  };
+  for (const auto &c : cases) {
+    const pid_t pid = startSunburst(c.args, cwd.path(), "/dev/full", cwd.file("err"));
+    const int status = waitFor(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.args[1];
+    EXPECT_NE(WEXITSTATUS(status), 0) << c.args[1];
+    EXPECT_EQ(readFile(cwd.file("err")), c.message + "\n");
+  }
+  const CommandResult null = runSunburst({"-o", "/dev/null", "--dump", "t.tsv"}, cwd.path());
+  EXPECT_EQ(null.exitCode, 0) << null.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Outputs that would destroy the input or each other are refused before anything is read:
+// an input that cannot be read shows that nothing was.
+TEST(CommandOutputs, ClashingOutputsAreRefusedBeforeAnythingIsRead) {
+  ScratchDir cwd;
+  cwd.write("in.txt", "a;b 1\n");
+  cwd.write("old.svg", "old");
+  std::filesystem::create_symlink("in.txt", cwd.file("in-link"));
+  ASSERT_EQ(::chmod(cwd.file("in.txt").c_str(), 0200), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"in.txt", "-o", "in.txt"},
+       "sunburst: -o names the input file ('in.txt'); writing it would destroy what is read"},
+      {{"in-link", "-o", "in.txt"}, "sunburst: -o names the input file ('in.txt'); "},
+      {{"in.txt", "-o", "x.svg", "--dump", "in-link"}, "sunburst: --dump names the input file"},
+      {{"in.txt", "-o", "old.svg", "--dump", "old.svg"},
+       "sunburst: -o and --dump name the same file ('old.svg'); give each output its own"},
+      {{"in.txt", "-o", "-", "--dump", "-"},
+       "sunburst: -o and --dump name the same file ('standard output')"},
+  };
+  for (const auto &c : cases) {
+    const CommandResult r = runSunburst(c.args, cwd.path());
+    EXPECT_EQ(r.exitCode, 2) << c.args.back();
+    ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+    EXPECT_THAT(r.errLines()[0], StartsWith(c.message));
+    EXPECT_EQ(r.out, "");
+  }
+  ::chmod(cwd.file("in.txt").c_str(), 0600);
+  EXPECT_EQ(readFile(cwd.file("in.txt")), "a;b 1\n");
+  EXPECT_EQ(readFile(cwd.file("old.svg")), "old");
+  EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"in-link", "in.txt", "old.svg"}));
+}
+
+// The table goes to a FIFO that nobody reads, so the command waits there with the picture's
+// temporary open; each signal must remove it, keep the old picture and end the process with
+// that signal.
+TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSignal) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDir cwd;
+    cwd.write("pic.svg", "old picture");
+    ASSERT_EQ(::mkfifo(cwd.file("table").c_str(), 0600), 0);
+    const pid_t pid =
+        startSunburst({"-o", "pic.svg", "--dump", "table"}, cwd.path(), "/dev/null", "/dev/null");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holdsFileIn(pid, cwd.path()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, signal);
+    const int status = waitFor(pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(readFile(cwd.file("pic.svg")), "old picture");
+    EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"pic.svg", "table"}));
+  }
+}
