@@ -12,13 +12,6 @@
 
 namespace sunburst_cli {
 
-namespace {
-
-// Room that a SIMD parser may read past the end of the text.
-constexpr std::size_t kReadPadding = 64;
-
-} // namespace
-
 bool parseInputFormat(const std::string &text, InputFormat &format) {
   static const struct {
     const char *name;
@@ -78,12 +71,16 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
       expected = static_cast<std::size_t>(st.st_size);
   }
   content.clear();
-  content.reserve(expected + kReadPadding);
+  content.reserve(expected + kInputReadPadding);
+  // A regular file fills the buffer sized by fstat; a pipe, or a file that grew meanwhile,
+  // is read in chunks appended behind.
+  content.resize(expected);
   std::size_t used = 0;
+  char chunk[65536];
   for (;;) {
-    if (content.size() < used + 65536)
-      content.resize(std::max(used + 65536, expected + 1));
-    const ssize_t got = ::read(fd, &content[used], content.size() - used);
+    char *into = used < expected ? &content[used] : chunk;
+    const std::size_t room = used < expected ? expected - used : sizeof chunk;
+    const ssize_t got = ::read(fd, into, room);
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -96,12 +93,15 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     }
     if (got == 0)
       break;
+    if (into == chunk)
+      content.append(chunk, static_cast<std::size_t>(got));
     used += static_cast<std::size_t>(got);
   }
   if (!fromStdin)
     ::close(fd);
   content.resize(used);
-  content.reserve(used + kReadPadding);
+  if (content.capacity() < used + kInputReadPadding)
+    content.reserve(used + kInputReadPadding);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // telling which of the input kinds it holds.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace sunburst_cli {
@@ -17,9 +18,14 @@ const char *formatName(InputFormat format);
 /// Whether path names a directory (following a symbolic link given on the command line).
 bool isDirectory(const std::string &path);
 
+/// Bytes that readWholeFile leaves allocated past the end of the content, for parsers that
+/// read ahead in wide steps.
+inline constexpr std::size_t kInputReadPadding = 64;
+
 /// Reads the whole of `path` ("-" is standard input) into `content`. On failure returns false
 /// with a one-line reason naming the file in `error`.
-/// Postcondition on success: content.capacity() leaves room for a parser's read-ahead padding.
+/// A regular file is read into a buffer of its size plus the padding, with no second copy.
+/// Postcondition on success: content.capacity() >= content.size() + kInputReadPadding.
 bool readWholeFile(const std::string &path, std::string &content, std::string &error);
 
 /// The kind of a file's content: JSON when its first non-blank byte opens an object or an

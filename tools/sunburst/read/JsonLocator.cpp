@@ -1,5 +1,6 @@
 // A hand-written JSON validator kept deliberately plain: one pass, an explicit stack of open
-// containers, no values built. It runs only after the fast parser has refused a text.
+// containers, no values built. It runs only after the fast parser has refused a text. Every
+// step returns whether the text is still good; the first fault is kept in fault_.
 #include "read/JsonLocator.h"
 
 #include <cerrno>
@@ -13,31 +14,31 @@ namespace {
 
 class Scanner {
 public:
-  Scanner(std::string_view text, std::size_t maxDepth) : text_(text), maxDepth_(maxDepth) {}
+  explicit Scanner(std::string_view text) : text_(text) {}
 
-  bool run(JsonSyntaxError &fault) {
+  std::optional<JsonSyntaxError> run() {
     skipSpace();
     if (pos_ == text_.size())
-      return fail(fault, "the document is empty");
-    if (!document(fault))
-      return true;
-    skipSpace();
-    if (pos_ != text_.size())
-      return fail(fault, "unexpected text after the top-level value");
-    return false;
+      fail("the document is empty");
+    else if (document()) {
+      skipSpace();
+      if (pos_ != text_.size())
+        fail("unexpected text after the top-level value");
+    }
+    return fault_;
   }
 
 private:
   enum class Open { Array, Object };
 
-  bool fail(JsonSyntaxError &fault, const char *what) {
-    fault.offset = pos_;
-    fault.what = what;
-    return true;
+  // Records the fault at the current position; returns false, for "return fail(...)".
+  bool fail(const char *what) {
+    fault_ = JsonSyntaxError{pos_, what};
+    return false;
   }
-  bool failAt(JsonSyntaxError &fault, std::size_t at, const char *what) {
+  bool failAt(std::size_t at, const char *what) {
     pos_ = at;
-    return fail(fault, what);
+    return fail(what);
   }
 
   bool atEnd() const { return pos_ >= text_.size(); }
@@ -53,7 +54,7 @@ private:
   }
 
   // One value with everything nested in it; false after recording a fault.
-  bool document(JsonSyntaxError &fault) {
+  bool document() {
     std::vector<Open> open;
     // Whether a value is expected next (after '[', ',' or ':'), as opposed to a ',' or a close.
     bool wantValue = true;
@@ -61,11 +62,9 @@ private:
       skipSpace();
       if (wantValue) {
         if (atEnd())
-          return !fail(fault, "unexpected end of the document, a value was expected");
+          return fail("unexpected end of the document, a value was expected");
         const char c = peek();
         if (c == '[' || c == '{') {
-          if (open.size() >= maxDepth_)
-            return !fail(fault, "arrays and objects are nested too deeply");
           open.push_back(c == '[' ? Open::Array : Open::Object);
           ++pos_;
           skipSpace();
@@ -78,14 +77,14 @@ private:
             open.pop_back();
             wantValue = false;
           } else if (c == '{') {
-            if (!member(fault))
+            if (!member())
               return false;
           }
           if (open.empty() && !wantValue)
             return true;
           continue;
         }
-        if (!scalar(fault))
+        if (!scalar())
           return false;
         wantValue = false;
         if (open.empty())
@@ -94,16 +93,15 @@ private:
       }
       // After a value inside a container.
       if (atEnd()) {
-        return !fail(fault, open.back() == Open::Array
-                                ? "unexpected end of the document, ']' expected"
-                                : "unexpected end of the document, '}' expected");
+        return fail(open.back() == Open::Array ? "unexpected end of the document, ']' expected"
+                                               : "unexpected end of the document, '}' expected");
       }
       const char c = peek();
       if (c == ',') {
         ++pos_;
         if (open.back() == Open::Object) {
           skipSpace();
-          if (!member(fault))
+          if (!member())
             return false;
         }
         wantValue = true;
@@ -111,9 +109,8 @@ private:
       }
       const char close = open.back() == Open::Array ? ']' : '}';
       if (c != close)
-        return !fail(fault, open.back() == Open::Array
-                                ? "expected ',' or ']' after an array element"
-                                : "expected ',' or '}' after an object member");
+        return fail(open.back() == Open::Array ? "expected ',' or ']' after an array element"
+                                               : "expected ',' or '}' after an object member");
       ++pos_;
       open.pop_back();
       if (open.empty())
@@ -122,25 +119,25 @@ private:
   }
 
   // A member's key and colon; leaves the scanner before the member's value.
-  bool member(JsonSyntaxError &fault) {
+  bool member() {
     skipSpace();
     if (peek() != '"')
-      return !fail(fault, "expected a string key in an object");
-    if (!string(fault))
+      return fail("expected a string key in an object");
+    if (!string())
       return false;
     skipSpace();
     if (peek() != ':')
-      return !fail(fault, "expected ':' after an object key");
+      return fail("expected ':' after an object key");
     ++pos_;
     return true;
   }
 
-  bool scalar(JsonSyntaxError &fault) {
+  bool scalar() {
     const char c = peek();
     if (c == '"')
-      return string(fault);
+      return string();
     if (c == '-' || (c >= '0' && c <= '9'))
-      return number(fault);
+      return number();
     for (const char *word : {"true", "false", "null"}) {
       const std::string_view w(word);
       if (text_.substr(pos_, w.size()) == w) {
@@ -148,12 +145,12 @@ private:
         return true;
       }
     }
-    return !fail(fault, "expected a value (object, array, string, number, true, false or null)");
+    return fail("expected a value (object, array, string, number, true, false or null)");
   }
 
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  bool number(JsonSyntaxError &fault) {
+  bool number() {
     const std::size_t start = pos_;
     bool integer = true;
     if (peek() == '-')
@@ -161,18 +158,18 @@ private:
     if (peek() == '0') {
       ++pos_;
       if (isDigit(peek()))
-        return !failAt(fault, start, "a number may not have leading zeros");
+        return failAt(start, "a number may not have leading zeros");
     } else if (isDigit(peek())) {
       while (isDigit(peek()))
         ++pos_;
     } else {
-      return !fail(fault, "a digit was expected in a number");
+      return fail("a digit was expected in a number");
     }
     if (peek() == '.') {
       integer = false;
       ++pos_;
       if (!isDigit(peek()))
-        return !fail(fault, "a digit was expected after the decimal point");
+        return fail("a digit was expected after the decimal point");
       while (isDigit(peek()))
         ++pos_;
     }
@@ -182,7 +179,7 @@ private:
       if (peek() == '+' || peek() == '-')
         ++pos_;
       if (!isDigit(peek()))
-        return !fail(fault, "a digit was expected in the exponent");
+        return fail("a digit was expected in the exponent");
       while (isDigit(peek()))
         ++pos_;
     }
@@ -196,11 +193,11 @@ private:
       else
         (void)std::strtoull(literal.c_str(), &end, 10);
       if (errno == ERANGE)
-        return !failAt(fault, start, "the integer does not fit in 64 bits");
+        return failAt(start, "the integer does not fit in 64 bits");
     } else {
       const double v = std::strtod(literal.c_str(), nullptr);
       if (std::isinf(v))
-        return !failAt(fault, start, "the number is too large");
+        return failAt(start, "the number is too large");
     }
     return true;
   }
@@ -216,12 +213,12 @@ private:
   }
 
   // Four hex digits after "\u"; -1 after recording a fault.
-  long unicodeEscape(JsonSyntaxError &fault) {
+  long unicodeEscape() {
     long value = 0;
     for (int i = 0; i < 4; ++i) {
       const int h = hexValue(peek());
       if (h < 0) {
-        fail(fault, "a \\u escape needs four hexadecimal digits");
+        fail("a \\u escape needs four hexadecimal digits");
         return -1;
       }
       value = value * 16 + h;
@@ -231,7 +228,7 @@ private:
   }
 
   // One UTF-8 sequence starting at pos_ (first byte >= 0x80).
-  bool utf8(JsonSyntaxError &fault) {
+  bool utf8() {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
     const unsigned char lead = b(pos_);
     std::size_t length;
@@ -246,36 +243,36 @@ private:
       length = 4;
       cp = lead & 0x07;
     } else
-      return !fail(fault, "the text is not valid UTF-8");
+      return fail("the text is not valid UTF-8");
     if (pos_ + length > text_.size())
-      return !fail(fault, "the text is not valid UTF-8");
+      return fail("the text is not valid UTF-8");
     for (std::size_t i = 1; i < length; ++i) {
       if ((b(pos_ + i) & 0xC0) != 0x80)
-        return !fail(fault, "the text is not valid UTF-8");
+        return fail("the text is not valid UTF-8");
       cp = (cp << 6) | (b(pos_ + i) & 0x3F);
     }
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return !fail(fault, "the text is not valid UTF-8");
+      return fail("the text is not valid UTF-8");
     pos_ += length;
     return true;
   }
 
-  bool string(JsonSyntaxError &fault) {
+  bool string() {
     const std::size_t start = pos_;
     ++pos_; // the opening quote
     for (;;) {
       if (atEnd())
-        return !failAt(fault, start, "the string is not closed");
+        return failAt(start, "the string is not closed");
       const unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;
         return true;
       }
       if (c < 0x20)
-        return !fail(fault, "control characters must be escaped in strings");
+        return fail("control characters must be escaped in strings");
       if (c >= 0x80) {
-        if (!utf8(fault))
+        if (!utf8())
           return false;
         continue;
       }
@@ -288,20 +285,20 @@ private:
       const char e = peek();
       if (e == 'u') {
         ++pos_;
-        const long first = unicodeEscape(fault);
+        const long first = unicodeEscape();
         if (first < 0)
           return false;
         if (first >= 0xDC00 && first <= 0xDFFF)
-          return !failAt(fault, escape, "a \\u escape holds a lone low surrogate");
+          return failAt(escape, "a \\u escape holds a lone low surrogate");
         if (first >= 0xD800 && first <= 0xDBFF) {
           if (text_.substr(pos_, 2) != "\\u")
-            return !failAt(fault, escape, "a \\u escape holds a high surrogate without its pair");
+            return failAt(escape, "a \\u escape holds a high surrogate without its pair");
           pos_ += 2;
-          const long second = unicodeEscape(fault);
+          const long second = unicodeEscape();
           if (second < 0)
             return false;
           if (second < 0xDC00 || second > 0xDFFF)
-            return !failAt(fault, escape, "a \\u escape holds a high surrogate without its pair");
+            return failAt(escape, "a \\u escape holds a high surrogate without its pair");
         }
         continue;
       }
@@ -310,19 +307,19 @@ private:
         ++pos_;
         continue;
       }
-      return !failAt(fault, escape, "unknown escape sequence in a string");
+      return failAt(escape, "unknown escape sequence in a string");
     }
   }
 
   std::string_view text_;
-  std::size_t maxDepth_;
   std::size_t pos_ = 0;
+  std::optional<JsonSyntaxError> fault_;
 };
 
 } // namespace
 
-bool findJsonSyntaxError(std::string_view text, std::size_t maxDepth, JsonSyntaxError &fault) {
-  return Scanner(text, maxDepth).run(fault);
+std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view text) {
+  return Scanner(text).run();
 }
 
 void lineAndColumn(std::string_view text, std::size_t offset, std::size_t &line,

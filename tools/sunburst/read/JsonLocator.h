@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,10 @@ struct JsonSyntaxError {
   std::string what;
 };
 
-/// Scans `text` as one JSON document (RFC 8259, UTF-8, arrays and objects nested at most
-/// maxDepth deep, numbers within the range of a double and integers within 64 bits).
-/// Returns true and fills `fault` when the text is not such a document; false when it is.
-bool findJsonSyntaxError(std::string_view text, std::size_t maxDepth, JsonSyntaxError &fault);
+/// Scans `text` as one JSON document (RFC 8259, UTF-8, numbers within the range of a double and
+/// integers within 64 bits; nesting as deep as memory allows, at one byte per open level).
+/// Returns the first fault, or nothing when the text is such a document.
+std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view text);
 
 /// 1-based line and column of a byte offset; columns count characters (UTF-8 sequences),
 /// a tab counts as one.

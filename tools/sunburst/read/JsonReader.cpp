@@ -1,182 +1,975 @@
-// JSON hierarchies through simdjson's DOM parser, walked with an explicit stack so that the
-// tree's depth is bounded by the parser's nesting limit and never by the call stack.
+// JSON hierarchies through simdjson's on-demand parser: one forward pass over the text, straight
+// into the Hierarchy, with an explicit stack of open containers instead of recursion, so any
+// depth reads in memory linear in the input. Every value is read, also those the tree does not
+// use, so a malformed text is always refused; the hand-written scan in JsonLocator then says
+// where. A content fault does not stop the pass: it goes on to the end, so that a malformed text
+// is still called malformed and the paths in the message hold names written after the fault.
 #include "read/JsonReader.h"
 
+#include "read/InputFile.h"
 #include "read/JsonLocator.h"
+#include "tree/RecordTree.h"
 
 #include <simdjson.h>
 
-#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <variant>
 
 namespace sunburst_cli {
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+namespace od = simdjson::ondemand;
+using od::json_type;
+using simdjson::error_code;
+using simdjson::SUCCESS;
 
-std::string describe(const element &e) {
-  switch (e.type()) {
-  case element_type::ARRAY:
-    return "an array";
-  case element_type::OBJECT:
-    return "an object";
-  case element_type::STRING:
-    return "the string \"" + std::string(std::string_view(e.get_string())) + "\"";
-  case element_type::BOOL:
-    return bool(e.get_bool()) ? "true" : "false";
-  case element_type::NULL_VALUE:
-    return "null";
-  default:
-    return "a number";
-  }
+static_assert(kInputReadPadding >= simdjson::SIMDJSON_PADDING,
+              "whole-file reads leave the room the parser reads past the end");
+
+std::string inQuotes(std::string_view text) {
+  return "'" + std::string(text) + "'";
 }
 
-// A number element as text, shortest form that reads back the same.
-std::string numberText(const element &e) {
+// The shortest text that reads back as the same number.
+std::string numberText(od::number n) {
   char buffer[32];
   std::to_chars_result r{};
-  if (e.is_int64())
-    r = std::to_chars(buffer, buffer + sizeof buffer, int64_t(e.get_int64()));
-  else if (e.is_uint64())
-    r = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(e.get_uint64()));
-  else
-    r = std::to_chars(buffer, buffer + sizeof buffer, double(e.get_double()));
+  switch (n.get_number_type()) {
+  case od::number_type::signed_integer:
+    r = std::to_chars(buffer, buffer + sizeof buffer, n.get_int64());
+    break;
+  case od::number_type::unsigned_integer:
+    r = std::to_chars(buffer, buffer + sizeof buffer, n.get_uint64());
+    break;
+  default:
+    r = std::to_chars(buffer, buffer + sizeof buffer, n.get_double());
+  }
   return std::string(buffer, r.ptr);
 }
 
-std::string inQuotes(const std::string &path) {
-  return "'" + path + "'";
+// A size as lsblk and findmnt print it without --bytes: a number and a unit letter for a power
+// of 1024 ("447.1G", "512M", "0B").
+std::optional<double> unitSize(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end == text.data() || value < 0)
+    return std::nullopt;
+  std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  if (unit == "B" || unit.empty())
+    return value;
+  static constexpr std::string_view kUnits = "KMGTPEZY";
+  const std::size_t power = kUnits.find(unit.front());
+  if (power == std::string_view::npos || (unit.size() > 1 && unit.substr(1) != "iB"))
+    return std::nullopt;
+  for (std::size_t i = 0; i <= power; ++i)
+    value *= 1024;
+  return value;
 }
 
-class Builder {
-public:
-  Builder(const std::string &sourceName, const std::string &rootName, const JsonFields &fields,
-          bool requireLeafSizes, Hierarchy &out, std::string &error)
-      : sourceName_(sourceName), rootName_(rootName), fields_(fields),
-        requireLeafSizes_(requireLeafSizes), out_(out), error_(error) {}
+// The document forms the reader knows, told apart by their top level.
+enum class Shape {
+  Nested,       ///< an object with the children field: the root
+  NestedArray,  ///< an array of such objects: the root's children
+  Records,      ///< an array of flat records with ids
+  TreeListing,  ///< tree -J: [{"type": "directory", "name", "contents": [...]}, {"type": "report"}]
+  DiskUsage,    ///< ncdu -o: [1, minor, {metadata}, [{folder}, {file}, [{sub-folder}, ...], ...]]
+  BlockDevices, ///< lsblk -J: {"blockdevices": [{"name", "size", "children": [...]}]}
+  Mounts,       ///< findmnt -J: {"filesystems": [{"target", "children": [...]}]}
+  Packages,     ///< npm ls --json: {"name", "dependencies": {"<name>": {"dependencies": ...}}}
+};
 
-  bool build(const element &top) {
-    std::vector<std::pair<element, int>> stack; // (object, parent index)
-    if (top.is_array()) {
-      simdjson::dom::array items = top.get_array();
-      if (items.size() == 0)
-        return fail(sourceName_ + ": the hierarchy has no nodes (empty array)");
-      out_.addNode(rootName_, -1);
-      pushChildren(items, 0, stack);
-    } else if (top.is_object()) {
-      stack.emplace_back(top, -1);
-    } else {
-      return fail(sourceName_ + ": the top level must be an object or an array of objects, not " +
-                  describe(top));
+// What becomes of a leaf without a size.
+enum class MissingSize {
+  Refused,     ///< a fault naming the leaf
+  Allowed,     ///< size 0 (the caller counts leaves)
+  CountIfNone, ///< every leaf counts 1 when no node has a size; else a fault
+  Zero,        ///< size 0 (the tool leaves out sizes that are 0)
+};
+
+// How a shape names a node's fields.
+struct NodeFields {
+  std::string name;
+  std::string children; ///< empty: nodes have no children field (ncdu's folders are arrays)
+  std::vector<std::string> sizes;
+  MissingSize missing = MissingSize::Refused;
+  bool unitSizes = false; ///< sizes may be text with a unit letter
+};
+
+NodeFields fieldsOf(Shape shape, const JsonFields &chosen, bool requireLeafSizes) {
+  switch (shape) {
+  case Shape::TreeListing:
+    return {"name", "contents", {"size"}, MissingSize::CountIfNone, false};
+  case Shape::DiskUsage:
+    // Disk usage first, as du counts; the apparent size where that is missing.
+    return {"name", "", {"dsize", "asize"}, MissingSize::Zero, false};
+  case Shape::BlockDevices:
+    return {"name", "children", {"size"}, MissingSize::CountIfNone, true};
+  case Shape::Mounts:
+    return {"target", "children", {"size"}, MissingSize::CountIfNone, true};
+  case Shape::Packages:
+    return {"name", "dependencies", {}, MissingSize::CountIfNone, false};
+  default:
+    return {chosen.name, chosen.children, chosen.sizes,
+            requireLeafSizes ? MissingSize::Refused : MissingSize::Allowed, false};
+  }
+}
+
+// What a look at the top level found.
+struct TopLevel {
+  Shape shape = Shape::Nested;
+  std::vector<std::string> fields; ///< the top-level object's keys, in order
+};
+
+bool isTreeEntryType(std::string_view type) {
+  return type == "directory" || type == "file" || type == "link" || type == "report";
+}
+
+// Decides the shape from the top-level object's fields or the top-level array's first element,
+// then rewinds the document. An error is a malformed text.
+error_code recogniseShape(od::document &doc, const JsonFields &chosen, TopLevel &top) {
+  json_type type;
+  if (error_code e = doc.type().get(type))
+    return e;
+  if (type == json_type::object) {
+    od::object object;
+    if (error_code e = doc.get_object().get(object))
+      return e;
+    bool children = false, devices = false, mounts = false, packages = false;
+    for (auto field : object) {
+      std::string_view key;
+      json_type valueType;
+      if (error_code e = field.unescaped_key().get(key))
+        return e;
+      if (error_code e = field.value().type().get(valueType))
+        return e;
+      top.fields.emplace_back(key);
+      children = children || key == chosen.children;
+      devices = devices || (key == "blockdevices" && valueType == json_type::array);
+      mounts = mounts || (key == "filesystems" && valueType == json_type::array);
+      packages = packages || (key == "dependencies" && valueType == json_type::object);
     }
-    while (!stack.empty()) {
-      auto [value, parent] = stack.back();
-      stack.pop_back();
-      if (!value.is_object()) {
-        return fail(sourceName_ + ": node " + inQuotes(out_.pathOf(parent)) + ": the children of " +
-                    inQuotes(fields_.children) + " must be objects, found " + describe(value));
+    top.shape = children   ? Shape::Nested
+                : devices  ? Shape::BlockDevices
+                : mounts   ? Shape::Mounts
+                : packages ? Shape::Packages
+                           : Shape::Nested;
+  } else if (type == json_type::array) {
+    od::array array;
+    if (error_code e = doc.get_array().get(array))
+      return e;
+    top.shape = Shape::NestedArray;
+    for (auto item : array) {
+      json_type itemType;
+      if (error_code e = item.type().get(itemType))
+        return e;
+      if (itemType == json_type::number) {
+        top.shape = Shape::DiskUsage;
+      } else if (itemType == json_type::object) {
+        od::object first;
+        if (error_code e = item.get_object().get(first))
+          return e;
+        bool children = false, id = false, treeType = false;
+        for (auto field : first) {
+          std::string_view key;
+          if (error_code e = field.unescaped_key().get(key))
+            return e;
+          if (key == chosen.children)
+            children = true;
+          else if (key == "id")
+            id = true;
+          else if (key == "type") {
+            od::value value;
+            json_type valueType;
+            if (error_code e = field.value().get(value))
+              return e;
+            if (error_code e = value.type().get(valueType))
+              return e;
+            std::string_view text;
+            if (valueType == json_type::string) {
+              if (error_code e = value.get_string().get(text))
+                return e;
+              treeType = isTreeEntryType(text);
+            }
+          }
+        }
+        top.shape = children   ? Shape::NestedArray
+                    : treeType ? Shape::TreeListing
+                    : id       ? Shape::Records
+                               : Shape::NestedArray;
       }
-      if (!node(value, parent, stack))
-        return false;
+      break; // the first element decides
     }
-    return true;
+  }
+  doc.rewind();
+  return SUCCESS;
+}
+
+// A content fault, its message made when the pass is over: the node's path then holds names
+// written after the fault was met.
+struct Fault {
+  int pathNode = -1; ///< the node whose path goes between `before` and `after`; -1: none
+  std::string before, after;
+};
+
+// One open container of the walk.
+struct Frame {
+  enum class Kind : std::uint8_t {
+    Node,          ///< a node's object: its fields
+    Children,      ///< a children array: one node per element
+    KeyedChildren, ///< a children object: one node per member, named by its key
+    Wrapper,       ///< a top-level object around the nodes' array (lsblk, findmnt)
+    Folder,        ///< ncdu: a folder's array, its own object first
+    Export,        ///< ncdu: the top-level array
+    Records,       ///< the top-level array of records
+    Record,        ///< one record's object
+    AnyArray,      ///< an array the tree does not use, read to check it
+    AnyObject,     ///< the same for an object
+  };
+  struct ObjectWalk {
+    od::object_iterator at;
+  };
+  struct ArrayWalk {
+    od::array_iterator at;
+  };
+
+  Kind kind;
+  bool started : 1;          ///< the walk stands on an item already handled
+  bool namedByKey : 1;       ///< Node: named by its key, its name field is only checked
+  bool sawChildren : 1;      ///< Node: it has the children field; Wrapper: the nodes' array
+  bool report : 1;           ///< Node: a tree -J report entry, dropped at its end
+  bool broken : 1;           ///< Folder: its own object was missing, items are only checked
+  std::int8_t sizeRank = -1; ///< Node: rank of the best size field met
+  std::uint32_t seen = 0;    ///< Node, Record: bits of the fields met, for duplicates
+  int node = -1;             ///< Node: itself; children, Folder: the parent (then the folder)
+  int position = 0;          ///< items met so far
+  std::variant<ObjectWalk, ArrayWalk> walk;
+};
+
+// simdjson's container iterators know their own end (their container closed): the end
+// iterator that a loop compares them with carries nothing, so frames keep none.
+template <typename Iterator> bool atEnd(const Iterator &at) {
+  return !(at != at);
+}
+
+constexpr std::uint32_t kNameBit = 1, kChildrenBit = 2, kTypeBit = 4; // node fields
+constexpr std::uint32_t kIdBit = 2, kParentBit = 4;                   // record fields
+constexpr int kFirstSizeBit = 4; // sizes of rank r use bit 4 + r; ranks past 27 are not tracked
+
+std::uint32_t sizeBit(std::size_t rank) {
+  return rank + kFirstSizeBit < 32 ? std::uint32_t(1) << (rank + kFirstSizeBit) : 0;
+}
+
+class Walker {
+public:
+  Walker(od::document &doc, Shape shape, NodeFields fields, const std::string &sourceName,
+         const std::string &rootName, Hierarchy &out)
+      : doc_(doc), shape_(shape), fields_(std::move(fields)), sourceName_(sourceName),
+        rootName_(rootName), out_(out), records_({sourceName, RecordUnit::Record}) {}
+
+  /// Walks the whole document. An error is a malformed text; content faults are in fault().
+  error_code walk(const TopLevel &top) {
+    if (error_code e = start())
+      return e;
+    while (!stack_.empty()) {
+      const std::size_t at = stack_.size() - 1;
+      if (std::holds_alternative<Frame::ObjectWalk>(stack_[at].walk)) {
+        auto &w = std::get<Frame::ObjectWalk>(stack_[at].walk);
+        if (stack_[at].started)
+          ++w.at;
+        stack_[at].started = true;
+        if (atEnd(w.at)) {
+          finish(at);
+          continue;
+        }
+        od::field field;
+        std::string_view key;
+        if (error_code e = (*w.at).get(field))
+          return e;
+        if (error_code e = field.unescaped_key().get(key))
+          return e;
+        if (error_code e = onField(at, key, field.value()))
+          return e;
+      } else {
+        auto &w = std::get<Frame::ArrayWalk>(stack_[at].walk);
+        if (stack_[at].started)
+          ++w.at;
+        stack_[at].started = true;
+        if (atEnd(w.at)) {
+          finish(at);
+          continue;
+        }
+        od::value item;
+        if (error_code e = (*w.at).get(item))
+          return e;
+        if (error_code e = onItem(at, item))
+          return e;
+        ++stack_[at].position;
+      }
+    }
+    const char *left = nullptr;
+    if (doc_.current_location().get(left) == SUCCESS)
+      return simdjson::TAPE_ERROR; // text after the top-level value, or a dead iterator
+    complete(top);
+    return SUCCESS;
+  }
+
+  /// The first content fault as its one-line message, or nothing.
+  std::optional<std::string> fault() const {
+    if (!builderError_.empty())
+      return builderError_;
+    if (!fault_)
+      return std::nullopt;
+    std::string message = sourceName_ + ": " + fault_->before;
+    if (fault_->pathNode >= 0)
+      message += inQuotes(out_.pathOf(fault_->pathNode));
+    return message + fault_->after;
   }
 
 private:
-  bool fail(std::string message) {
-    error_ = std::move(message);
+  void noteFault(int pathNode, std::string before, std::string after) {
+    if (!fault_)
+      fault_ = Fault{pathNode, std::move(before), std::move(after)};
+  }
+  void noteFault(std::string message) { noteFault(-1, std::move(message), ""); }
+
+  std::string recordPlace(int record) const { return "record " + std::to_string(record) + ": "; }
+
+  // Opens a frame over an object or an array value.
+  template <typename Value> error_code pushObject(Value &value, Frame::Kind kind, int node) {
+    od::object object;
+    Frame::ObjectWalk w;
+    if (error_code e = value.get_object().get(object))
+      return e;
+    if (error_code e = object.begin().get(w.at))
+      return e;
+    Frame f{};
+    f.kind = kind;
+    f.node = node;
+    f.walk = w;
+    stack_.push_back(f);
+    if (kind == Frame::Kind::KeyedChildren)
+      keys_.emplace_back();
+    return SUCCESS;
+  }
+  template <typename Value> error_code pushArray(Value &value, Frame::Kind kind, int node) {
+    od::array array;
+    Frame::ArrayWalk w;
+    if (error_code e = value.get_array().get(array))
+      return e;
+    if (error_code e = array.begin().get(w.at))
+      return e;
+    Frame f{};
+    f.kind = kind;
+    f.node = node;
+    f.walk = w;
+    stack_.push_back(f);
+    return SUCCESS;
+  }
+
+  // Reads any value, checking it; containers are walked later through frames. When `shown`
+  // is given it gets a description for messages ("an object", "the string \"12\"", ...).
+  template <typename Value> error_code take(Value &value, std::string *shown = nullptr) {
+    json_type type;
+    if (error_code e = value.type().get(type))
+      return e;
+    std::string text;
+    switch (type) {
+    case json_type::object:
+      text = "an object";
+      if (error_code e = pushObject(value, Frame::Kind::AnyObject, -1))
+        return e;
+      break;
+    case json_type::array:
+      text = "an array";
+      if (error_code e = pushArray(value, Frame::Kind::AnyArray, -1))
+        return e;
+      break;
+    case json_type::string: {
+      std::string_view s;
+      if (error_code e = value.get_string().get(s))
+        return e;
+      if (shown)
+        text = "the string \"" + std::string(s) + "\"";
+      break;
+    }
+    case json_type::number: {
+      od::number n;
+      if (error_code e = value.get_number().get(n))
+        return e;
+      text = "a number";
+      break;
+    }
+    case json_type::boolean: {
+      bool b = false;
+      if (error_code e = value.get_bool().get(b))
+        return e;
+      text = b ? "true" : "false";
+      break;
+    }
+    case json_type::null: {
+      bool null = false;
+      if (error_code e = value.is_null().get(null))
+        return e;
+      if (!null)
+        return simdjson::N_ATOM_ERROR;
+      text = "null";
+      break;
+    }
+    }
+    if (shown)
+      *shown = std::move(text);
+    return SUCCESS;
+  }
+
+  // A name or an id: a string or a number as text; null gives nothing. False in `ok` for any
+  // other value, described in `shown`.
+  error_code takeText(od::value value, std::optional<std::string> &text, bool &ok,
+                      std::string &shown) {
+    json_type type;
+    if (error_code e = value.type().get(type))
+      return e;
+    ok = true;
+    if (type == json_type::string) {
+      std::string_view s;
+      if (error_code e = value.get_string().get(s))
+        return e;
+      text = std::string(s);
+    } else if (type == json_type::number) {
+      od::number n;
+      if (error_code e = value.get_number().get(n))
+        return e;
+      text = numberText(n);
+    } else if (type == json_type::null) {
+      return take(value);
+    } else {
+      ok = false;
+      return take(value, &shown);
+    }
+    return SUCCESS;
+  }
+
+  // A size: a number >= 0 (or, where the shape allows, text with a unit). On a content fault
+  // `size` stays empty and `fault` says why.
+  error_code takeSize(od::value value, const std::string &key, std::optional<double> &size,
+                      std::string &fault) {
+    json_type type;
+    if (error_code e = value.type().get(type))
+      return e;
+    if (type == json_type::number) {
+      od::number n;
+      if (error_code e = value.get_number().get(n))
+        return e;
+      const double v = n.as_double();
+      if (v < 0)
+        fault = ": size " + inQuotes(key) + " is negative: " + numberText(n);
+      else
+        size = v;
+      return SUCCESS;
+    }
+    if (type == json_type::string && fields_.unitSizes) {
+      std::string_view s;
+      if (error_code e = value.get_string().get(s))
+        return e;
+      size = unitSize(s);
+      if (!size)
+        fault =
+            ": size " + inQuotes(key) + " is not a number: the string \"" + std::string(s) + "\"";
+      return SUCCESS;
+    }
+    std::string shown;
+    if (error_code e = take(value, &shown))
+      return e;
+    fault = ": size " + inQuotes(key) + " is not a number: " + shown;
+    return SUCCESS;
+  }
+
+  error_code start() {
+    switch (shape_) {
+    case Shape::Nested:
+    case Shape::Packages:
+      return pushObject(doc_, Frame::Kind::Node, out_.addNode("", -1));
+    case Shape::NestedArray:
+    case Shape::TreeListing:
+      return pushArray(doc_, Frame::Kind::Children, out_.addNode(rootName_, -1));
+    case Shape::BlockDevices:
+    case Shape::Mounts:
+      return pushObject(doc_, Frame::Kind::Wrapper, out_.addNode(rootName_, -1));
+    case Shape::DiskUsage:
+      return pushArray(doc_, Frame::Kind::Export, -1);
+    case Shape::Records:
+      return pushArray(doc_, Frame::Kind::Records, -1);
+    }
+    return SUCCESS;
+  }
+
+  error_code onField(std::size_t at, std::string_view key, od::value value) {
+    switch (stack_[at].kind) {
+    case Frame::Kind::Node:
+      return onNodeField(at, key, value);
+    case Frame::Kind::KeyedChildren:
+      return onKeyedChild(at, key, value);
+    case Frame::Kind::Record:
+      return onRecordField(at, key, value);
+    case Frame::Kind::Wrapper:
+      if (key == (shape_ == Shape::Mounts ? "filesystems" : "blockdevices") &&
+          !stack_[at].sawChildren) {
+        stack_[at].sawChildren = true;
+        return pushArray(value, Frame::Kind::Children, stack_[at].node);
+      }
+      return take(value);
+    default:
+      return take(value);
+    }
+  }
+
+  error_code onItem(std::size_t at, od::value item) {
+    const Frame f = stack_[at];
+    switch (f.kind) {
+    case Frame::Kind::Children:
+      return onChild(f, item);
+    case Frame::Kind::Folder:
+      return onFolderItem(at, item);
+    case Frame::Kind::Export:
+      if (f.position == 3) {
+        json_type type;
+        if (error_code e = item.type().get(type))
+          return e;
+        if (type == json_type::array)
+          return pushArray(item, Frame::Kind::Folder, -1);
+        std::string shown;
+        if (error_code e = take(item, &shown))
+          return e;
+        noteFault("the ncdu export's fourth element must be the scanned folder's array, found " +
+                  shown);
+        return SUCCESS;
+      }
+      return take(item);
+    case Frame::Kind::Records: {
+      json_type type;
+      if (error_code e = item.type().get(type))
+        return e;
+      if (type == json_type::object) {
+        record_ = TreeRecord{};
+        record_.origin = static_cast<std::size_t>(f.position) + 1;
+        return pushObject(item, Frame::Kind::Record, f.position + 1);
+      }
+      std::string shown;
+      if (error_code e = take(item, &shown))
+        return e;
+      noteFault(recordPlace(f.position + 1) + "a record must be an object, found " + shown);
+      return SUCCESS;
+    }
+    default:
+      return take(item);
+    }
+  }
+
+  error_code onChild(const Frame &f, od::value item) {
+    json_type type;
+    if (error_code e = item.type().get(type))
+      return e;
+    if (type == json_type::object) {
+      const int child = out_.addNode("", f.node);
+      return pushObject(item, Frame::Kind::Node, child);
+    }
+    std::string shown;
+    if (error_code e = take(item, &shown))
+      return e;
+    noteFault(f.node, "node ",
+              ": the children of " + inQuotes(fields_.children) + " must be objects, found " +
+                  shown);
+    return SUCCESS;
+  }
+
+  error_code onKeyedChild(std::size_t at, std::string_view key, od::value value) {
+    const int parent = stack_[at].node;
+    if (!keys_.back().insert(key).second) {
+      noteFault(parent, "node ",
+                ": child " + inQuotes(key) + " is given twice in " + inQuotes(fields_.children));
+      return take(value);
+    }
+    json_type type;
+    if (error_code e = value.type().get(type))
+      return e;
+    if (type == json_type::object) {
+      const int child = out_.addNode(std::string(key), parent);
+      if (error_code e = pushObject(value, Frame::Kind::Node, child))
+        return e;
+      stack_.back().namedByKey = true;
+      return SUCCESS;
+    }
+    std::string shown;
+    if (error_code e = take(value, &shown))
+      return e;
+    noteFault(parent, "node ",
+              ": child " + inQuotes(key) + " in " + inQuotes(fields_.children) +
+                  " must be an object, found " + shown);
+    return SUCCESS;
+  }
+
+  // True when the key was met before in this frame; notes the fault.
+  bool metTwice(std::size_t at, std::uint32_t bit, std::string_view key) {
+    Frame &f = stack_[at];
+    if (bit != 0 && (f.seen & bit) != 0) {
+      if (f.kind == Frame::Kind::Record)
+        noteFault(recordPlace(f.node) + inQuotes(key) + " is given twice");
+      else
+        noteFault(f.node, "node ", ": " + inQuotes(key) + " is given twice");
+      return true;
+    }
+    f.seen |= bit;
     return false;
   }
 
-  // Pushes the children so that they come off the stack in their written order.
-  static void pushChildren(const simdjson::dom::array &items, int parent,
-                           std::vector<std::pair<element, int>> &stack) {
-    const std::size_t first = stack.size();
-    for (element child : items)
-      stack.emplace_back(child, parent);
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  int sizeRankOf(std::string_view key) const {
+    for (std::size_t r = 0; r < fields_.sizes.size(); ++r)
+      if (key == fields_.sizes[r])
+        return static_cast<int>(r);
+    return -1;
   }
 
-  bool node(const element &object, int parent, std::vector<std::pair<element, int>> &stack) {
-    simdjson::dom::object fields = object.get_object();
-    std::string name;
-    element nameValue, childrenValue, sizeValue;
-    bool hasName = false, hasChildren = false, hasSize = false;
-    std::size_t sizeRank = fields_.sizes.size();
-    std::string sizeKey;
-    for (auto field : fields) {
-      const std::string_view key = field.key;
-      if (!hasName && key == fields_.name) {
-        nameValue = field.value;
-        hasName = true;
-      } else if (!hasChildren && key == fields_.children) {
-        childrenValue = field.value;
-        hasChildren = true;
-      } else {
-        // The earliest-listed size field wins, wherever it stands in the object.
-        for (std::size_t r = 0; r < sizeRank; ++r)
-          if (key == fields_.sizes[r]) {
-            sizeRank = r;
-            sizeValue = field.value;
-            sizeKey = fields_.sizes[r];
-            hasSize = true;
-            break;
-          }
+  error_code onNodeField(std::size_t at, std::string_view key, od::value value) {
+    const int node = stack_[at].node;
+    if (key == fields_.name) {
+      if (metTwice(at, kNameBit, key) || stack_[at].namedByKey)
+        return take(value);
+      std::optional<std::string> name;
+      bool ok = true;
+      std::string shown;
+      if (error_code e = takeText(value, name, ok, shown))
+        return e;
+      if (!ok) {
+        const int parent = out_.nodes[node].parent;
+        if (parent < 0)
+          noteFault("the root's " + inQuotes(fields_.name) + " must be a string, found " + shown);
+        else
+          noteFault(parent, "a child of ",
+                    ": its " + inQuotes(fields_.name) + " must be a string, found " + shown);
+      } else if (name) {
+        out_.nodes[node].name = std::move(*name);
       }
+      return SUCCESS;
     }
-    if (hasName) {
-      if (nameValue.is_string())
-        name = std::string(std::string_view(nameValue.get_string()));
-      else if (nameValue.is_number())
-        name = numberText(nameValue);
-      else if (!nameValue.is_null())
-        return fail(sourceName_ + ": " +
-                    (parent < 0 ? std::string("the root's ")
-                                : "a child of " + inQuotes(out_.pathOf(parent)) + ": its ") +
-                    inQuotes(fields_.name) + " must be a string, found " + describe(nameValue));
+    if (!fields_.children.empty() && key == fields_.children) {
+      if (metTwice(at, kChildrenBit, key))
+        return take(value);
+      stack_[at].sawChildren = true;
+      json_type type;
+      if (error_code e = value.type().get(type))
+        return e;
+      if (type == json_type::array)
+        return pushArray(value, Frame::Kind::Children, node);
+      if (type == json_type::object)
+        return pushObject(value, Frame::Kind::KeyedChildren, node);
+      std::string shown;
+      if (error_code e = take(value, &shown))
+        return e;
+      if (type != json_type::null)
+        noteFault(node, "node ",
+                  ": " + inQuotes(fields_.children) +
+                      " must be an array or an object keyed by name, found " + shown);
+      return SUCCESS;
     }
-    const auto path = [&] { return inQuotes(childPath(parent, name)); };
-    const bool hasChildArray = hasChildren && !childrenValue.is_null();
-    if (hasChildArray && !childrenValue.is_array())
-      return fail(sourceName_ + ": node " + path() + ": " + inQuotes(fields_.children) +
-                  " must be an array, found " + describe(childrenValue));
-    const bool leaf = !hasChildArray || simdjson::dom::array(childrenValue.get_array()).size() == 0;
-    double size = 0;
-    if (hasSize) {
-      if (!sizeValue.is_number())
-        return fail(sourceName_ + ": node " + path() + ": size " + inQuotes(sizeKey) +
-                    " is not a number: " + describe(sizeValue));
-      size = sizeValue.get_double();
-      if (size < 0)
-        return fail(sourceName_ + ": node " + path() + ": size " + inQuotes(sizeKey) +
-                    " is negative: " + numberText(sizeValue));
-    } else if (leaf && requireLeafSizes_) {
+    if (shape_ == Shape::TreeListing && key == "type" && out_.nodes[node].parent == 0) {
+      if (metTwice(at, kTypeBit, key))
+        return take(value);
+      std::optional<std::string> type;
+      bool ok = true;
+      std::string shown;
+      if (error_code e = takeText(value, type, ok, shown))
+        return e;
+      stack_[at].report = type && *type == "report";
+      return SUCCESS;
+    }
+    const int rank = sizeRankOf(key);
+    if (rank < 0)
+      return take(value);
+    if (metTwice(at, sizeBit(static_cast<std::size_t>(rank)), key))
+      return take(value);
+    if (stack_[at].sizeRank >= 0 && stack_[at].sizeRank < rank)
+      return take(value); // a field listed earlier gave the size
+    stack_[at].sizeRank = static_cast<std::int8_t>(rank);
+    std::optional<double> size;
+    std::string fault;
+    if (error_code e = takeSize(value, fields_.sizes[static_cast<std::size_t>(rank)], size, fault))
+      return e;
+    if (size) {
+      out_.nodes[node].size = *size;
+      sizeFaults_.erase(node);
+      anySize_ = true;
+    } else {
+      sizeFaults_[node] = std::move(fault);
+    }
+    return SUCCESS;
+  }
+
+  error_code onRecordField(std::size_t at, std::string_view key, od::value value) {
+    const int record = stack_[at].node;
+    const bool id = key == "id", parent = key == "parent" || key == "parentId";
+    if (id || parent || key == fields_.name) {
+      if (metTwice(at, id ? kIdBit : parent ? kParentBit : kNameBit, key))
+        return take(value);
+      std::optional<std::string> text;
+      bool ok = true;
+      std::string shown;
+      if (error_code e = takeText(value, text, ok, shown))
+        return e;
+      if (!ok)
+        noteFault(recordPlace(record) + inQuotes(key) + " must be a string or a number, found " +
+                  shown);
+      else if (id)
+        record_.id = text.value_or("");
+      else if (parent)
+        record_.parent = std::move(text);
+      else
+        record_.name = std::move(text);
+      return SUCCESS;
+    }
+    const int rank = sizeRankOf(key);
+    if (rank < 0)
+      return take(value);
+    if (metTwice(at, sizeBit(static_cast<std::size_t>(rank)), key))
+      return take(value);
+    if (stack_[at].sizeRank >= 0 && stack_[at].sizeRank < rank)
+      return take(value);
+    stack_[at].sizeRank = static_cast<std::int8_t>(rank);
+    json_type type;
+    if (error_code e = value.type().get(type))
+      return e;
+    if (type == json_type::number) {
+      od::number n;
+      if (error_code e = value.get_number().get(n))
+        return e;
+      record_.value = n.as_double(); // the builder refuses negative values, naming the record
+      return SUCCESS;
+    }
+    std::string shown;
+    if (error_code e = take(value, &shown))
+      return e;
+    noteFault(recordPlace(record) + "value " + inQuotes(key) + " is not a number: " + shown);
+    return SUCCESS;
+  }
+
+  error_code onFolderItem(std::size_t at, od::value item) {
+    const Frame f = stack_[at];
+    json_type type;
+    if (error_code e = item.type().get(type))
+      return e;
+    if (f.broken)
+      return take(item);
+    if (f.position == 0) {
+      if (type != json_type::object) {
+        stack_[at].broken = true;
+        std::string shown;
+        if (error_code e = take(item, &shown))
+          return e;
+        if (f.node < 0)
+          noteFault("the ncdu export's folder must start with its own object, found " + shown);
+        else
+          noteFault(f.node, "folder ", ": a folder must start with its own object, found " + shown);
+        return SUCCESS;
+      }
+      const int folder = out_.addNode("", f.node);
+      stack_[at].node = folder;
+      return pushObject(item, Frame::Kind::Node, folder);
+    }
+    if (type == json_type::object)
+      return pushObject(item, Frame::Kind::Node, out_.addNode("", f.node));
+    if (type == json_type::array)
+      return pushArray(item, Frame::Kind::Folder, f.node);
+    std::string shown;
+    if (error_code e = take(item, &shown))
+      return e;
+    noteFault(f.node, "folder ",
+              ": an entry must be an object or a folder's array, found " + shown);
+    return SUCCESS;
+  }
+
+  // Closes the frame at the top of the stack.
+  void finish(std::size_t at) {
+    const Frame f = stack_[at];
+    stack_.pop_back();
+    if (f.kind == Frame::Kind::KeyedChildren)
+      keys_.pop_back();
+    if (f.kind == Frame::Kind::Record)
+      records_.add(std::move(record_));
+    if (f.kind == Frame::Kind::Node)
+      finishNode(f);
+    if (f.kind == Frame::Kind::Export && out_.empty())
+      noteFault("the ncdu export holds no scanned folder");
+  }
+
+  void finishNode(const Frame &f) {
+    if (f.node == 0)
+      rootSawChildren_ = f.sawChildren;
+    const auto pending = sizeFaults_.find(f.node);
+    if (pending != sizeFaults_.end()) {
+      noteFault(f.node, "node ", pending->second);
+      sizeFaults_.erase(pending);
+    }
+    if (f.report) {
+      dropLastSubtree(f.node);
+      return;
+    }
+    if (f.sizeRank >= 0 || !out_.nodes[f.node].children.empty())
+      return;
+    if (f.node == 0 && shape_ == Shape::Nested && !f.sawChildren)
+      return; // not a tree at all, which complete() says with the fields it has
+    if (fields_.missing == MissingSize::Refused) {
       std::string wanted;
       for (std::size_t r = 0; r < fields_.sizes.size(); ++r)
         wanted += (r == 0 ? "" : " or ") + inQuotes(fields_.sizes[r]);
-      return fail(sourceName_ + ": node " + path() + ": a leaf needs a size (" + wanted +
-                  "), or run with --no-leaf-size");
+      noteFault(f.node, "node ",
+                ": a leaf needs a size (" + wanted + "), or run with --no-leaf-size");
+    } else if (fields_.missing == MissingSize::CountIfNone && firstSizeless_ < 0) {
+      firstSizeless_ = f.node;
     }
-    const int index = out_.addNode(std::move(name), parent, size);
-    if (!leaf)
-      pushChildren(childrenValue.get_array(), index, stack);
-    return true;
   }
 
-  std::string childPath(int parent, const std::string &name) const {
-    return parent < 0 ? name : out_.pathOf(parent) + "/" + name;
+  // Removes node `node` and everything after it: its subtree, made last.
+  void dropLastSubtree(int node) {
+    std::vector<int> &siblings = out_.nodes[out_.nodes[node].parent].children;
+    if (!siblings.empty() && siblings.back() == node)
+      siblings.pop_back();
+    out_.nodes.resize(static_cast<std::size_t>(node));
   }
 
+  // What the shape asks for once every node is read.
+  void complete(const TopLevel &top) {
+    if (fields_.missing == MissingSize::CountIfNone) {
+      if (!anySize_) {
+        for (HierarchyNode &n : out_.nodes)
+          if (n.children.empty())
+            n.size = 1;
+      } else if (firstSizeless_ >= 0) {
+        noteFault(firstSizeless_, "node ",
+                  ": a leaf needs a size (" + inQuotes(fields_.sizes.front()) +
+                      ") when other nodes have one");
+      }
+    }
+    if (shape_ == Shape::Nested && !rootSawChildren_) {
+      std::string listed;
+      for (std::size_t i = 0; i < top.fields.size() && i < 20; ++i)
+        listed += (i == 0 ? "" : ", ") + inQuotes(top.fields[i]);
+      if (top.fields.size() > 20)
+        listed += ", ...";
+      noteFault("the top-level object has no " + inQuotes(fields_.children) +
+                " field and is not a known tool's output (tree -J, ncdu -o, lsblk -J, "
+                "findmnt -J, npm ls --json); its fields: " +
+                (listed.empty() ? std::string("none") : listed) +
+                "; --json-children names the children field");
+    }
+    if (shape_ == Shape::NestedArray && out_.size() == 1)
+      noteFault("the hierarchy has no nodes (empty array)");
+    if (shape_ == Shape::Mounts)
+      nameMountsBelowTheirParent();
+    if ((shape_ == Shape::TreeListing || shape_ == Shape::Mounts) && !fault_)
+      promoteOnlyChild();
+    if (shape_ == Shape::Records && !fault_) {
+      RecordTreeReport report;
+      if (!records_.build(rootName_, out_, report, builderError_) && builderError_.empty())
+        builderError_ = sourceName_ + ": the records do not make a tree";
+    }
+  }
+
+  // findmnt names every mount by its whole path; below a mount, the rest of the path names it.
+  void nameMountsBelowTheirParent() {
+    // Children come after their parents, so walking backwards reads each parent's full path.
+    for (int i = out_.size() - 1; i > 0; --i) {
+      const int parent = out_.nodes[i].parent;
+      if (parent <= 0)
+        continue;
+      const std::string &above = out_.nodes[parent].name;
+      std::string &name = out_.nodes[i].name;
+      const std::size_t cut = above == "/" ? 1 : above.size() + 1;
+      if (name.size() > cut && name.compare(0, cut - 1, above, 0, cut - 1) == 0 &&
+          name[cut - 1] == '/')
+        name.erase(0, cut);
+    }
+  }
+
+  // A synthetic root over a single entry gives way to that entry.
+  void promoteOnlyChild() {
+    if (out_.nodes[0].children.size() != 1)
+      return;
+    out_.nodes.erase(out_.nodes.begin());
+    for (HierarchyNode &n : out_.nodes) {
+      --n.parent;
+      for (int &c : n.children)
+        --c;
+    }
+  }
+
+  od::document &doc_;
+  const Shape shape_;
+  const NodeFields fields_;
   const std::string &sourceName_;
   const std::string &rootName_;
-  const JsonFields &fields_;
-  bool requireLeafSizes_;
   Hierarchy &out_;
-  std::string &error_;
+  std::deque<Frame> stack_; ///< grows without moving what it holds: a chain is two frames a level
+  std::vector<std::unordered_set<std::string_view>> keys_; ///< per open KeyedChildren frame
+  std::unordered_map<int, std::string> sizeFaults_;        ///< per open node, until a better size
+  std::optional<Fault> fault_;
+  std::string builderError_; ///< the records builder's message, whole
+  bool anySize_ = false;
+  int firstSizeless_ = -1;
+  bool rootSawChildren_ = false;
+  RecordTreeBuilder records_;
+  TreeRecord record_; ///< the record being read (records do not nest)
 };
+
+// The message for a malformed text: where the validating scan finds the first fault, else
+// simdjson's own reason.
+std::string malformed(std::string_view text, const std::string &sourceName, error_code code) {
+  if (code == simdjson::CAPACITY)
+    return sourceName + ": the JSON text is larger than the parser's limit of " +
+           std::to_string(simdjson::SIMDJSON_MAXSIZE_BYTES) + " bytes";
+  if (code == simdjson::MEMALLOC)
+    throw std::bad_alloc();
+  const std::optional<JsonSyntaxError> fault = findJsonSyntaxError(text);
+  if (!fault)
+    return sourceName + ": malformed JSON: " + simdjson::error_message(code);
+  std::size_t line, column;
+  lineAndColumn(text, fault->offset, line, column);
+  return sourceName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+         ": malformed JSON: " + fault->what;
+}
+
+// The top level is a scalar: say which.
+std::string scalarTopLevel(od::document &doc, const std::string &sourceName, error_code &code) {
+  json_type type;
+  std::string shown = "a number";
+  code = doc.type().get(type);
+  if (!code && type == json_type::string) {
+    std::string_view s;
+    code = doc.get_string().get(s);
+    shown = "the string \"" + std::string(s) + "\"";
+  } else if (!code && type == json_type::boolean) {
+    bool b = false;
+    code = doc.get_bool().get(b);
+    shown = b ? "true" : "false";
+  } else if (!code && type == json_type::null) {
+    bool null = false;
+    code = doc.is_null().get(null);
+    if (!code && !null)
+      code = simdjson::N_ATOM_ERROR;
+    shown = "null";
+  } else if (!code) {
+    od::number n;
+    code = doc.get_number().get(n);
+  }
+  const char *left = nullptr;
+  if (!code && doc.current_location().get(left) == SUCCESS)
+    code = simdjson::TAPE_ERROR;
+  return sourceName + ": the top level must be an object or an array of objects, not " + shown;
+}
 
 } // namespace
 
@@ -184,24 +977,47 @@ bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
               Hierarchy &out, std::string &error) {
   out.nodes.clear();
-  simdjson::dom::parser parser;
-  element top;
-  const simdjson::error_code code = parser.parse(content).get(top);
-  if (code != simdjson::SUCCESS) {
-    JsonSyntaxError fault;
-    if (findJsonSyntaxError(content, simdjson::DEFAULT_MAX_DEPTH, fault)) {
-      std::size_t line, column;
-      lineAndColumn(content, fault.offset, line, column);
-      error = sourceName + ":" + std::to_string(line) + ":" + std::to_string(column) +
-              ": malformed JSON: " + fault.what;
-    } else {
-      error = sourceName + ": malformed JSON: " + simdjson::error_message(code);
-    }
+  std::string_view text(content);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
+  // The text is read in place when the buffer has the parser's padding, else copied once.
+  const std::size_t room = content.capacity() - (content.size() - text.size());
+  simdjson::padded_string copy;
+  simdjson::padded_string_view view(text.data(), text.size(), room);
+  if (room < text.size() + simdjson::SIMDJSON_PADDING) {
+    copy = simdjson::padded_string(text);
+    view = copy;
+  }
+  od::parser parser;
+  od::document doc;
+  TopLevel top;
+  error_code code = parser.iterate(view).get(doc);
+  if (!code)
+    code = recogniseShape(doc, fields, top);
+  if (code) {
+    error = malformed(text, sourceName, code);
     return false;
   }
-  Builder builder(sourceName, rootName, fields, requireLeafSizes, out, error);
-  if (!builder.build(top)) {
+  json_type type;
+  code = doc.type().get(type);
+  if (!code && type != json_type::object && type != json_type::array) {
+    error = scalarTopLevel(doc, sourceName, code);
+    if (code)
+      error = malformed(text, sourceName, code);
+    return false;
+  }
+  Walker walker(doc, top.shape, fieldsOf(top.shape, fields, requireLeafSizes), sourceName, rootName,
+                out);
+  if (!code)
+    code = walker.walk(top);
+  if (code) {
     out.nodes.clear();
+    error = malformed(text, sourceName, code);
+    return false;
+  }
+  if (const std::optional<std::string> fault = walker.fault()) {
+    out.nodes.clear();
+    error = *fault;
     return false;
   }
   return true;

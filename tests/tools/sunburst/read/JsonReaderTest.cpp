@@ -101,7 +101,10 @@ TEST(JsonReader, ContentFaultsNameTheNode) {
       {R"({"name": "r", "children": [{"name": "a"}]})",
        "doc.json: node 'r/a': a leaf needs a size ('value' or 'size'), or run with --no-leaf-size"},
       {R"({"name": "r", "children": {"name": "a"}})",
-       "doc.json: node 'r': 'children' must be an array, found an object"},
+       "doc.json: node 'r': child 'name' in 'children' must be an object, found the string \"a\""},
+      {R"({"name": "r", "children": 3})",
+       "doc.json: node 'r': 'children' must be an array or an object keyed by name, found a "
+       "number"},
       {R"({"name": "r", "children": [{"name": "a", "value": 1}, 7]})",
        "doc.json: node 'r': the children of 'children' must be objects, found a number"},
       {R"({"name": ["r"], "value": 1})",
@@ -146,7 +149,8 @@ TEST(JsonReader, MalformedTextIsLocatedByLineAndColumn) {
       {"\"abc", "1:1", "the string is not closed"},
       {R"({"a" 1})", "1:6", "expected ':' after an object key"},
       {"   \n ", "2:2", "the document is empty"},
-      {std::string(1025, '[') + std::string(1025, ']'), "1:1025", "nested too deeply"},
+      {std::string(3000, '[') + std::string(2999, ']'), "1:6000",
+       "unexpected end of the document, ']' expected"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
@@ -171,12 +175,14 @@ TEST(JsonLocator, AcceptsWhatTheParserAccepts) {
                          "18446744073709551615",
                          "-9223372036854775808"};
   for (const char *text : valid) {
-    JsonSyntaxError fault;
-    EXPECT_FALSE(findJsonSyntaxError(text, 1024, fault)) << text << ": " << fault.what;
+    const std::optional<JsonSyntaxError> fault = findJsonSyntaxError(text);
+    EXPECT_FALSE(fault) << text << ": " << fault->what;
   }
-  const std::string deepest = std::string(1024, '[') + std::string(1024, ']');
-  JsonSyntaxError fault;
-  EXPECT_FALSE(findJsonSyntaxError(deepest, 1024, fault));
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(findJsonSyntaxError(deep));
+  const std::optional<JsonSyntaxError> unclosed = findJsonSyntaxError(deep.substr(0, 150000));
+  ASSERT_TRUE(unclosed);
+  EXPECT_EQ(unclosed->offset, 150000u);
 }
 
 TEST(JsonLocator, LineAndColumnCountCharacters) {
@@ -190,4 +196,150 @@ TEST(JsonLocator, LineAndColumnCountCharacters) {
   EXPECT_EQ(line * 100 + column, 203u);
   lineAndColumn(text, 999, line, column); // past the end: the end
   EXPECT_EQ(line * 100 + column, 301u);
+}
+
+namespace {
+
+// Every node's path and size, in pre-order.
+std::vector<std::pair<std::string, double>> rows(const Hierarchy &t) {
+  std::vector<std::pair<std::string, double>> all;
+  for (int i : t.preOrder())
+    all.emplace_back(t.pathOf(i), t.nodes[i].size);
+  return all;
+}
+
+using Rows = std::vector<std::pair<std::string, double>>;
+
+} // namespace
+
+TEST(JsonReader, ChildrenKeyedByNameAndAByteOrderMark) {
+  const Parsed keyed =
+      parse(R"({"name": "app", "children": {"left": {"value": 2, "name": "ignored"},
+               "right": {"children": {"x": {"value": 1}}}, "empty": {"children": {}, "value": 4}}})");
+  ASSERT_TRUE(keyed.ok) << keyed.error;
+  EXPECT_EQ(
+      rows(keyed.tree),
+      (Rows{{"app", 0}, {"app/left", 2}, {"app/right", 0}, {"app/right/x", 1}, {"app/empty", 4}}));
+
+  const Parsed marked = parse("\xEF\xBB\xBF{\"name\": \"r\",\n \"children\": [{\"name\": \"a\", "
+                              "\"value\": 1}]}");
+  ASSERT_TRUE(marked.ok) << marked.error;
+  EXPECT_EQ(rows(marked.tree), (Rows{{"r", 0}, {"r/a", 1}}));
+  // Positions after the mark count from the first character that follows it.
+  EXPECT_EQ(parse("\xEF\xBB\xBF{\"a\" 1}").error,
+            "doc.json:1:6: malformed JSON: expected ':' after an object key");
+}
+
+TEST(JsonReader, KeysGivenTwiceAreRefusedNamingTheKeyAndTheNode) {
+  struct Case {
+    const char *text;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {R"({"name": "r", "children": [{"name": "a", "value": 1}], "children": []})",
+       "doc.json: node 'r': 'children' is given twice"},
+      {R"({"name": "r", "children": [{"name": "a", "value": 1, "value": 2}]})",
+       "doc.json: node 'r/a': 'value' is given twice"},
+      {R"({"name": "r", "children": [{"name": "a", "name": "b", "size": 1}]})",
+       "doc.json: node 'r/a': 'name' is given twice"},
+      {R"({"name": "r", "children": {"a": {"value": 1}, "a": {"value": 2}}})",
+       "doc.json: node 'r': child 'a' is given twice in 'children'"},
+      {R"([{"id": 1, "name": "top"}, {"id": 2, "parent": 1, "parent": 1, "value": 1}])",
+       "doc.json: record 2: 'parent' is given twice"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const Parsed p = parse(c.text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, c.expected);
+  }
+  // Fields the tree does not use may repeat: nothing of the tree is lost.
+  EXPECT_TRUE(
+      parse(R"({"name": "r", "x": 1, "x": 2, "children": [{"name": "a", "value": 1}]})").ok);
+}
+
+TEST(JsonReader, DeepChainsReadWithoutALimit) {
+  const int depth = 200000;
+  std::string text;
+  for (int i = 0; i < depth; ++i)
+    text += R"({"name": "n", "children": [)";
+  text += R"({"name": "leaf", "value": 3})";
+  for (int i = 0; i < depth; ++i)
+    text += "]}";
+  const Parsed p = parse(text);
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.tree.size(), depth + 1);
+  EXPECT_EQ(p.tree.nodes[depth].parent, depth - 1);
+  EXPECT_EQ(p.tree.nodes[depth].size, 3);
+  EXPECT_EQ(p.tree.depths()[depth], depth);
+  // Cut short deep down, the text is still located exactly.
+  const Parsed cut = parse(text.substr(0, text.size() - 10));
+  EXPECT_THAT(cut.error, StartsWith("doc.json:1:" + std::to_string(text.size() - 9) +
+                                    ": malformed JSON: unexpected end of the document"));
+}
+
+TEST(JsonReader, FaultsAreReportedAfterTheWholeTextIsRead) {
+  // A name written after the fault still appears in the path; a malformed text later on is
+  // called malformed rather than the earlier content fault; a size field listed first wins
+  // over a bad one listed later, wherever each stands.
+  const Parsed late = parse(R"({"children": [{"value": -1, "name": "b"}], "name": "r"})");
+  EXPECT_EQ(late.error, "doc.json: node 'r/b': size 'value' is negative: -1");
+  const Parsed broken =
+      parse(R"({"name": "r", "children": [{"name": "a", "value": -1}], "x": [tru]})");
+  EXPECT_THAT(broken.error, StartsWith("doc.json:1:"));
+  EXPECT_THAT(broken.error, HasSubstr("malformed JSON: expected a value"));
+  const Parsed ranked =
+      parse(R"({"name": "r", "children": [{"size": "12MB", "name": "a", "value": 3}]})");
+  ASSERT_TRUE(ranked.ok) << ranked.error;
+  EXPECT_EQ(ranked.tree.nodes[1].size, 3);
+}
+
+TEST(JsonReader, ObjectsThatAreNoTreeAreRefusedWithTheirFields) {
+  struct Case {
+    const char *text;
+    const char *fields;
+  };
+  const Case cases[] = {
+      {R"({"filesystem": [{"target": "/"}], "count": 1})", "its fields: 'filesystem', 'count';"},
+      {R"({"name": "lonely", "value": 3})", "its fields: 'name', 'value';"},
+      {R"({})", "its fields: none;"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const Parsed p = parse(c.text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_THAT(p.error, StartsWith("doc.json: the top-level object has no 'children' field"));
+    EXPECT_THAT(p.error, HasSubstr(c.fields));
+  }
+}
+
+TEST(JsonReader, FlatRecordsWithIdsAndParents) {
+  const Parsed p = parse(R"([{"id": 1, "name": "flare"},
+      {"id": 2, "name": "analytics", "parent": 1},
+      {"id": "3", "name": "cluster", "parentId": 2, "size": 3938},
+      {"id": 4, "name": "vis", "parent": 1, "value": 12}])");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(rows(p.tree), (Rows{{"flare", 0},
+                                {"flare/analytics", 0},
+                                {"flare/analytics/cluster", 3938},
+                                {"flare/vis", 12}}));
+  struct Case {
+    const char *text;
+    const char *expected;
+  };
+  const Case faults[] = {
+      {R"([{"id": 1}, {"id": 2, "parent": 9}])", "doc.json: record 2: the parent '9'"},
+      {R"([{"id": 1}, {"id": [2], "parent": 1}])",
+       "doc.json: record 2: 'id' must be a string or a number, found an array"},
+      {R"([{"id": 1}, 7])", "doc.json: record 2: a record must be an object, found a number"},
+      {R"([{"id": 1}, {"id": 2, "parent": 1, "value": "big"}])",
+       "doc.json: record 2: value 'value' is not a number: the string \"big\""},
+  };
+  for (const Case &c : faults) {
+    SCOPED_TRACE(c.text);
+    const Parsed f = parse(c.text);
+    EXPECT_FALSE(f.ok);
+    EXPECT_THAT(f.error, StartsWith(c.expected));
+    EXPECT_TRUE(f.tree.empty());
+  }
 }
