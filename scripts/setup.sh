@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libomp-dev libgtest-dev libgmock-dev libsimdjson-dev libcli11-dev libpng-dev)
+# The tools whose JSON outputs the reader tests make and read back.
+packages+=(tree ncdu npm)
 if [ "${WITH_BROWSER:-0}" = 1 ]; then packages+=(chromium); fi
 missing=()
 for p in "${packages[@]}"; do
