@@ -19,6 +19,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${KELVANE_INCLUDE_DIR}
   COMPONENT development FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${KELVANE_INCLUDE_DIR}/properties
   COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "*.cxx")
+# The property kinds' former include paths (host/Properties.h, host/VectorProperties.h).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/compat/host/ DESTINATION ${KELVANE_INCLUDE_DIR}/host
+  COMPONENT development FILES_MATCHING PATTERN "*.h")
 
 # The plug-in lives two levels below the library folder; the command one level beside it.
 if(TARGET sunburst)

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "host/Graph.h"
 #include "host/Observable.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Fuzzes the binary value readers. The first byte chooses the value kind (vector of doubles,
 // vector of points, string) and whether the stream can seek; the rest is the stream.
 #include "FuzzSupport.h"
-#include "host/Types.h"
+#include "properties/SerializableType.h"
 
 namespace {
 

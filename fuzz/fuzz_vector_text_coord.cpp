@@ -1,6 +1,6 @@
 // Fuzzes the text reader of vectors of points: any input, checked when it is accepted.
 #include "FuzzSupport.h"
-#include "host/Types.h"
+#include "properties/SerializableType.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   fuzzsupport::checkTextRoundTrip<kel::LineType>(

@@ -1,6 +1,7 @@
 // Text and binary forms of the host's scalar value types. Text is read with a small scanner
 // and std::from_chars so that neither the stream's nor the global locale changes what is read.
 #include "Types.h"
+#include "BinaryReading.h"
 
 #include <charconv>
 #include <cstdint>

@@ -107,14 +107,3 @@ struct StringType {
 };
 
 } // namespace kel
-
-#include "properties/SerializableType.h"
-
-namespace kel {
-
-// A list of points, e.g. the bends of an edge: "((x,y,z), (x,y,z))".
-using LineType = SerializableVectorType<Coord, PointType, 1>;
-// A vector of doubles: "(1.5, -2)".
-using DoubleVectorType = SerializableVectorType<double, DoubleType, 0>;
-
-} // namespace kel

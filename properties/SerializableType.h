@@ -2,6 +2,9 @@
 // form (a 4-byte count, then the elements' raw bytes) of a std::vector of elements.
 #pragma once
 
+#include "host/BinaryReading.h"
+#include "host/Types.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -46,24 +49,11 @@ public:
   static const std::string &typeName();
 };
 
-namespace binary {
-
-// How many bytes the stream holds from its read position to its end, or -1 when the stream
-// cannot tell (it cannot seek). Leaves the position and a good state as they were.
-inline std::int64_t bytesLeft(std::istream &is);
-
-// Resizes `out` (a std::vector or std::string of trivially copyable items) to `count` items
-// and fills them from the stream's bytes. Beyond 64 KiB the count is first checked against
-// the bytes the stream holds; when the stream cannot tell, room grows in 64 KiB steps as bytes
-// arrive. False (with `out` in an unspecified state and the stream failed) when the stream
-// ends early.
-template <class Buffer> bool readItems(std::istream &is, std::uint32_t count, Buffer &out);
-
-// Reads a 4-byte native count; false when the stream ends or fails first.
-inline bool readCount(std::istream &is, std::uint32_t &count);
-
-} // namespace binary
+// A list of points, e.g. the bends of an edge: "((x,y,z), (x,y,z))".
+using LineType = SerializableVectorType<Coord, PointType, 1>;
+// A vector of doubles: "(1.5, -2)".
+using DoubleVectorType = SerializableVectorType<double, DoubleType, 0>;
 
 } // namespace kel
 
-#include "cxx/SerializableType.cxx"
+#include "properties/cxx/SerializableType.cxx"

@@ -5,10 +5,10 @@
 #include "host/DataSet.h"
 #include "host/Graph.h"
 #include "host/ParallelTools.h"
-#include "host/Properties.h"
+#include "properties/Properties.h"
 #include "host/Streams.h"
 #include "host/TreeTest.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 #include "sunburst/PropertyLookup.h"
 #include "sunburst/SectorGeometry.h"
 

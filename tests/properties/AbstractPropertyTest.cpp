@@ -1,11 +1,11 @@
 // The typed property template over both vector kinds: notifications of every write, default
 // changes that keep element values, the non-default and equal-value queries, copy and
 // assignment, and routing of internal calls through the virtual table.
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 #include "AllocationFailure.h"
 #include "PropertyTestSupport.h"
-#include "host/Properties.h"
+#include "properties/Properties.h"
 #include "host/ThreadManager.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "host/Graph.h"
 #include "host/Observable.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The host's plain property kinds on the typed template, and the vector operations of the two
 // vector kinds: defaults, names, prototypes, in-place default changes, layout bends, labels,
 // and concurrent reads of doubles.
-#include "host/Properties.h"
+#include "properties/Properties.h"
 
 #include "PropertyTestSupport.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the value-type descriptors: the vector text form read and written for both element
 // kinds, the binary vector form with its exact bytes and its behaviour on damaged input, and the
 // scalar host descriptors' text and binary forms.
-#include "host/Types.h"
+#include "properties/SerializableType.h"
 
 #include <gtest/gtest.h>
 

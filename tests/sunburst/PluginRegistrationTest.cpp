@@ -7,7 +7,7 @@
 #include "host/Graph.h"
 #include "host/PluginContext.h"
 #include "host/PluginLister.h"
-#include "host/Properties.h"
+#include "properties/Properties.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "TreeBuilder.h"
 
 #include "host/Observable.h"
-#include "host/Properties.h"
-#include "host/VectorProperties.h"
+#include "properties/Properties.h"
+#include "properties/VectorProperties.h"
 #include "sunburst/SectorGeometry.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "TreeBuilder.h"
 #include "support/ErrorCapture.h"
 
-#include "host/Properties.h"
+#include "properties/Properties.h"
 #include "host/Streams.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 #include "sunburst/SectorGeometry.h"
 
 #include <gtest/gtest.h>

@@ -23,6 +23,8 @@ foreach(f
     include/libsunburst/host/Graph.h
     include/libsunburst/host/PluginLister.h
     include/libsunburst/properties/MutableContainer.h
+    include/libsunburst/properties/VectorProperties.h
+    include/libsunburst/host/VectorProperties.h
     ${LIB_DIR}/cmake/Kelvane/KelvaneConfig.cmake
     ${LIB_DIR}/cmake/Kelvane/KelvaneConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})

@@ -5,8 +5,8 @@
 #include "host/DataSet.h"
 #include "host/PluginContext.h"
 #include "host/PluginLister.h"
-#include "host/Properties.h"
-#include "host/VectorProperties.h"
+#include "properties/Properties.h"
+#include "properties/VectorProperties.h"
 
 #include <climits>
 #include <filesystem>

@@ -7,8 +7,8 @@
 
 #include "host/Element.h"
 #include "host/Graph.h"
-#include "host/Properties.h"
-#include "host/VectorProperties.h"
+#include "properties/Properties.h"
+#include "properties/VectorProperties.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #include "LaidOutFixture.h"
 #include "write/OutputSet.h"
 
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 #include <gtest/gtest.h>
 

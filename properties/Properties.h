@@ -2,8 +2,9 @@
 // booleans, node positions with edge bends, node sizes and strings (node labels).
 #pragma once
 
-#include "Types.h"
+#include "host/Types.h"
 #include "properties/AbstractProperty.h"
+#include "properties/SerializableType.h"
 
 #include <string>
 

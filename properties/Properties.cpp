@@ -1,6 +1,6 @@
 // The host's plain property kinds: the template instantiations and the few operations each
 // kind supplies itself.
-#include "Properties.h"
+#include "properties/Properties.h"
 
 namespace kel {
 

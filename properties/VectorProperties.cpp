@@ -1,6 +1,6 @@
 // The vector property kinds: the template instantiations and the vector operations, written
 // once for both kinds and for nodes and edges.
-#include "VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 namespace kel {
 

@@ -2,8 +2,9 @@
 // per edge. Both are the typed property template with no data of their own.
 #pragma once
 
-#include "Types.h"
+#include "host/Types.h"
 #include "properties/AbstractProperty.h"
+#include "properties/SerializableType.h"
 
 #include <string>
 

@@ -1,0 +1,16 @@
+# Fails when a file of the host layer (HOST_DIR) includes a header of properties/, which is
+# built on the host layer and not the other way round. Run with cmake -P.
+file(GLOB_RECURSE sources ${HOST_DIR}/*.h ${HOST_DIR}/*.cpp ${HOST_DIR}/*.cxx)
+set(offenders "")
+foreach(source ${sources})
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]properties/")
+  foreach(line ${includes})
+    list(APPEND offenders "${source}: ${line}")
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "host/ includes properties/:\n${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} host files, none includes properties/")
