@@ -15,8 +15,8 @@
 #include "host/Graph.h"
 #include "host/PluginContext.h"
 #include "host/PluginLister.h"
-#include "host/Properties.h"
-#include "host/VectorProperties.h"
+#include "properties/Properties.h"
+#include "properties/VectorProperties.h"
 
 #include <omp.h>
 
