@@ -1,12 +1,15 @@
-// Tests of the folder scan on small folders made for each test: sizes, order, links, entries
-// that cannot be read, and the progress line.
+// Tests of the folder scan on small folders made for each test: sizes (as du counts them, and
+// apparent), order, links, excludes, other file systems, entries that cannot be read, and the
+// progress line.
 #include "read/DirectoryReader.h"
 #include "CommandRunner.h"
+#include "read/FoldedReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +29,34 @@ std::map<std::string, double> leafSizes(const Hierarchy &t) {
   return sizes;
 }
 
+// Every node as "path=size" in pre-order.
+std::vector<std::string> rows(const Hierarchy &t) {
+  std::vector<std::string> all;
+  for (int i : t.preOrder())
+    all.push_back(t.pathOf(i) + "=" + std::to_string(static_cast<long long>(t.nodes[i].size)));
+  return all;
+}
+
+// Standard output of a shell command run in `cwd`.
+std::string outputOf(const std::string &command, const std::string &cwd) {
+  const std::string line = "cd '" + cwd + "' && " + command;
+  std::FILE *pipe = ::popen(line.c_str(), "r");
+  std::string text;
+  if (pipe == nullptr)
+    return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    text.append(buffer, n);
+  ::pclose(pipe);
+  return text;
+}
+
+DirectoryScanOptions apparent() {
+  DirectoryScanOptions o;
+  o.apparentSize = true;
+  return o;
+}
+
 } // namespace
 
 TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
@@ -38,7 +69,8 @@ TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
   Hierarchy t;
   DirectoryScanStats stats;
   std::string error;
-  ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", t, stats, nullptr, error)) << error;
+  ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", apparent(), t, stats, nullptr, error))
+      << error;
   EXPECT_EQ(leafSizes(t), (std::map<std::string, double>{{"tree/C", 7},
                                                          {"tree/a/deep/x.bin", 1000},
                                                          {"tree/a/y", 0},
@@ -63,7 +95,8 @@ TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
   Hierarchy t;
   DirectoryScanStats stats;
   std::string error;
-  ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", t, stats, nullptr, error)) << error;
+  ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", apparent(), t, stats, nullptr, error))
+      << error;
   // A link weighs its own size (the length of its target text), never what it points to.
   EXPECT_EQ(leafSizes(t),
             (std::map<std::string, double>{
@@ -73,7 +106,7 @@ TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
                 {"tree/to-folder", static_cast<double>(dir.file("outside").size())}}));
 }
 
-TEST(DirectoryReader, EntriesThatCannotBeReadAreCountedAndSkipped) {
+TEST(DirectoryReader, EntriesThatCannotBeReadAreNamedAndKeptAsEmptyFolders) {
   // Permissions bind only a user without privileges, so the scan runs in a child process that
   // gives them up and reports back through a pipe.
   ScratchDir dir;
@@ -94,10 +127,11 @@ TEST(DirectoryReader, EntriesThatCannotBeReadAreCountedAndSkipped) {
     Hierarchy t;
     DirectoryScanStats stats;
     std::string error;
-    const bool ok = readDirectory(dir.file("tree"), "tree", t, stats, nullptr, error);
+    const bool ok = readDirectory(dir.file("tree"), "tree", apparent(), t, stats, nullptr, error);
     std::string report = std::to_string(ok) + " " + std::to_string(stats.unreadable) + " ";
     for (const auto &[path, size] : leafSizes(t))
       report += path + "=" + std::to_string(int(size)) + ",";
+    report += " " + unreadableWarning(stats);
     if (::write(channel[1], report.data(), report.size()) < 0)
       ::_exit(3);
     ::_exit(0);
@@ -111,7 +145,125 @@ TEST(DirectoryReader, EntriesThatCannotBeReadAreCountedAndSkipped) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  EXPECT_EQ(report, "1 2 tree/ok/file=10,");
+  const std::string tree = dir.file("tree");
+  EXPECT_EQ(report, "1 2 tree/locked=0,tree/locked2=0,tree/ok/file=10, skipped 2 entries that "
+                    "could not be read: '" +
+                        tree + "/locked' (Permission denied), '" + tree +
+                        "/locked2' (Permission denied)");
+}
+
+TEST(DirectoryReader, UnreadableWarningNamesTheFirstFew) {
+  DirectoryScanStats stats;
+  EXPECT_EQ(unreadableWarning(stats), "");
+  stats.unreadable = 1;
+  stats.unreadableNamed = {"'a' (Permission denied)"};
+  EXPECT_EQ(unreadableWarning(stats),
+            "skipped 1 entry that could not be read: 'a' (Permission denied)");
+  stats.unreadable = 5;
+  stats.unreadableNamed = {"'a' (x)", "'b' (y)", "'c' (z)"};
+  EXPECT_EQ(unreadableWarning(stats),
+            "skipped 5 entries that could not be read: 'a' (x), 'b' (y), 'c' (z) and 2 more");
+}
+
+TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
+  // The same folder read by the scan and from du's own listing (in bytes, so nothing is
+  // rounded) must give the same tree; a sparse file weighs its blocks, not its length.
+  ScratchDir dir;
+  dir.write("tree/small", "12345");
+  dir.write("tree/sub/page", std::string(4096, 'p'));
+  dir.write("tree/sub/deeper/odd", std::string(5000, 'o'));
+  dir.write("tree/sub/deeper/empty", "");
+  ASSERT_EQ(::symlink("small", dir.file("tree/link").c_str()), 0);
+  {
+    const int fd = ::open(dir.write("tree/sparse", "").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "end", 3, 64 << 20), 3); // 64 MiB of hole, then one block
+    ::close(fd);
+  }
+  for (const bool apparentSize : {false, true}) {
+    SCOPED_TRACE(apparentSize ? "apparent" : "blocks");
+    DirectoryScanOptions options;
+    options.apparentSize = apparentSize;
+    options.folderSizes = true;
+    Hierarchy scanned;
+    DirectoryScanStats stats;
+    std::string error;
+    ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", options, scanned, stats, nullptr, error))
+        << error;
+    const std::string du =
+        outputOf(apparentSize ? "du -ab tree" : "du -a --block-size=1 tree", dir.path());
+    ASSERT_NE(du, "");
+    Hierarchy listed;
+    PathListForm form;
+    ASSERT_TRUE(readPathList(du, FolderSizes::Auto, "du", "du", listed, form, error)) << error;
+    EXPECT_TRUE(form.totals);
+    // du sorts nothing: compare in name order, as the scan keeps it.
+    for (HierarchyNode &n : listed.nodes)
+      std::sort(n.children.begin(), n.children.end(),
+                [&](int a, int b) { return listed.nodes[a].name < listed.nodes[b].name; });
+    EXPECT_EQ(rows(scanned), rows(listed)) << du;
+    // The root's total is du's total for the folder.
+    std::vector<std::string> total;
+    const double scannedTotal = scanned.subtreeSize(0) + [&] {
+      double inner = 0;
+      for (const HierarchyNode &n : scanned.nodes)
+        inner += n.children.empty() ? 0 : n.size;
+      return inner;
+    }();
+    EXPECT_EQ(std::to_string(static_cast<long long>(scannedTotal)) + "\ttree\n",
+              outputOf(apparentSize ? "du -sb tree" : "du -s --block-size=1 tree", dir.path()));
+    for (int c : scanned.nodes[0].children)
+      if (scanned.nodes[c].name == "sparse") {
+        if (apparentSize)
+          EXPECT_EQ(scanned.nodes[c].size, (64 << 20) + 3);
+        else
+          EXPECT_LT(scanned.nodes[c].size, 1 << 20);
+      }
+  }
+}
+
+TEST(DirectoryReader, ExcludedEntriesAreLeftOutByNameOrPath) {
+  ScratchDir dir;
+  dir.write("tree/keep.txt", "k");
+  dir.write("tree/drop.o", "o");
+  dir.write("tree/sub/also.o", "o");
+  dir.write("tree/sub/cache/x", "x");
+  dir.write("tree/other/cache/y", "y");
+  DirectoryScanOptions options = apparent();
+  options.excludes = {"*.o", "*/sub/cache"};
+  Hierarchy t;
+  DirectoryScanStats stats;
+  std::string error;
+  ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", options, t, stats, nullptr, error)) << error;
+  EXPECT_EQ(rows(t),
+            (std::vector<std::string>{"tree=0", "tree/keep.txt=1", "tree/other=0",
+                                      "tree/other/cache=0", "tree/other/cache/y=1", "tree/sub=0"}));
+  EXPECT_EQ(stats.excluded, 3);
+  // du leaves out the same entries.
+  const std::string du = outputOf("du -ab --exclude='*.o' --exclude='*/sub/cache' tree | cut -f2 "
+                                  "| sort",
+                                  dir.path());
+  EXPECT_EQ(du,
+            "tree\ntree/keep.txt\ntree/other\ntree/other/cache\ntree/other/cache/y\ntree/sub\n");
+}
+
+TEST(DirectoryReader, OneFileSystemSkipsFoldersMountedFromOthers) {
+  // /dev usually holds mount points of other file systems (/dev/shm, /dev/pts).
+  struct stat dev, shm;
+  if (::stat("/dev", &dev) != 0 || ::stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no file system mounted at /dev/shm";
+  for (const bool one : {false, true}) {
+    DirectoryScanOptions options;
+    options.oneFileSystem = one;
+    Hierarchy t;
+    DirectoryScanStats stats;
+    std::string error;
+    ASSERT_TRUE(readDirectory("/dev", "dev", options, t, stats, nullptr, error)) << error;
+    bool sawShm = false;
+    for (int c : t.nodes[0].children)
+      sawShm = sawShm || t.nodes[c].name == "shm";
+    EXPECT_EQ(sawShm, !one);
+  }
 }
 
 TEST(DirectoryReader, AFolderWithNothingInItIsRefused) {

@@ -98,7 +98,8 @@ TEST(FoldedReader, RefusedLinesNameTheLineAndWhatIsWrong) {
   const Case cases[] = {
       {"a;b 1\na;b;c\n", LineSyntax::Folded,
        "in.txt:2: 'a;b;c' has no count (expected 'a;b;c 42')"},
-      {"a/b\n", LineSyntax::Paths, "in.txt:1: 'a/b' has no count (expected 'a/b/c<TAB>42')"},
+      {"a/b\t5\nc/d\n", LineSyntax::Paths,
+       "in.txt:2: 'c/d' has no count (expected 'a/b/c<TAB>42')"},
       {"\n\na;b many\n", LineSyntax::Folded, "in.txt:3: the count 'many' of 'a;b' is not a number"},
       {"a;b 12kB\n", LineSyntax::Folded, "in.txt:1: the count '12kB' of 'a;b' is not a number"},
       {"a;b -4\n", LineSyntax::Folded, "in.txt:1: the count -4 of 'a;b' is negative"},
