@@ -40,10 +40,10 @@ std::string describe(const PathListForm &form);
 
 /// Parses `content` into `out`, whose root is named `rootName` and holds every line's first
 /// component as a child (path lists: see readPathList). Counts are decimal numbers >= 0; equal
-/// lines add up; empty components ("a//b", a leading '/') are skipped; blank lines and '\r' before '\n' are ignored.
-/// An inner node with a count of its own gets it as a last child named kSelfNodeName, so no
-/// count is lost. On failure returns false with "<sourceName>:<line>: ..." in `error`.
-/// Linear in the text; names are the only per-line allocations (one per new node).
+/// lines add up; empty components ("a//b", a leading '/') are skipped; blank lines and '\r' before
+/// '\n' are ignored. An inner node with a count of its own gets it as a last child named
+/// kSelfNodeName, so no count is lost. On failure returns false with "<sourceName>:<line>: ..." in
+/// `error`. Linear in the text; names are the only per-line allocations (one per new node).
 bool readFolded(std::string_view content, LineSyntax syntax, const std::string &sourceName,
                 const std::string &rootName, Hierarchy &out, std::string &error);
 

@@ -1,26 +1,50 @@
-// Whole-file input with plain POSIX calls: one fstat to size the buffer, then read() until end,
-// which also serves pipes and standard input whose size is not known up front.
+// Whole-file input with plain POSIX calls: a first block read and checked for NUL bytes before
+// anything is sized by the file, then one fstat to size the buffer and read() until end, which
+// also serves pipes and standard input whose size is not known up front.
 #include "read/InputFile.h"
 
+#include "read/TableReader.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sunburst_cli {
+
+namespace {
+
+// The most one read asks for, so that the NUL check stops a file that turns binary soon after.
+constexpr std::size_t kReadStep = std::size_t(16) << 20;
+
+// The reason a text input holding a NUL byte at `offset` is refused.
+std::string notText(const char *shown, const std::string &content, std::size_t offset) {
+  const bool utf16 =
+      content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0;
+  if (utf16)
+    return std::string("'") + shown +
+           "' is UTF-16 text; convert it to UTF-8 first (iconv -f UTF-16 -t UTF-8)";
+  return std::string("'") + shown + "' is not text: it holds a NUL byte at offset " +
+         std::to_string(offset) + " (a binary file?)";
+}
+
+} // namespace
 
 bool parseInputFormat(const std::string &text, InputFormat &format) {
   static const struct {
     const char *name;
     InputFormat format;
-  } kFormats[] = {{"auto", InputFormat::Auto},
-                  {"json", InputFormat::Json},
-                  {"folded", InputFormat::Folded},
-                  {"paths", InputFormat::Paths},
-                  {"dir", InputFormat::Directory}};
+  } kFormats[] = {{"auto", InputFormat::Auto},     {"json", InputFormat::Json},
+                  {"folded", InputFormat::Folded}, {"paths", InputFormat::Paths},
+                  {"dir", InputFormat::Directory}, {"csv", InputFormat::Csv},
+                  {"tsv", InputFormat::Tsv}};
   for (const auto &f : kFormats)
     if (text == f.name) {
       format = f.format;
@@ -41,6 +65,10 @@ const char *formatName(InputFormat format) {
     return "paths";
   case InputFormat::Directory:
     return "dir";
+  case InputFormat::Csv:
+    return "csv";
+  case InputFormat::Tsv:
+    return "tsv";
   }
   return "auto";
 }
@@ -71,16 +99,17 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
       expected = static_cast<std::size_t>(st.st_size);
   }
   content.clear();
-  content.reserve(expected + kInputReadPadding);
-  // A regular file fills the buffer sized by fstat; a pipe, or a file that grew meanwhile,
-  // is read in chunks appended behind.
-  content.resize(expected);
-  std::size_t used = 0;
+  // The first block goes to a buffer on the stack and is checked before anything is sized by
+  // the file, so a huge file that is not text costs one small read, not an allocation of its
+  // size. Then a regular file fills a buffer sized by fstat; a pipe, or a file that grew
+  // meanwhile, is read in chunks appended behind.
   char chunk[65536];
+  std::size_t used = 0;
+  bool first = true;
   for (;;) {
-    char *into = used < expected ? &content[used] : chunk;
-    const std::size_t room = used < expected ? expected - used : sizeof chunk;
-    const ssize_t got = ::read(fd, into, room);
+    char *into = first || used >= expected ? chunk : &content[used];
+    const std::size_t room = first || used >= expected ? sizeof chunk : expected - used;
+    const ssize_t got = ::read(fd, into, std::min(room, kReadStep));
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -93,9 +122,28 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     }
     if (got == 0)
       break;
-    if (into == chunk)
-      content.append(chunk, static_cast<std::size_t>(got));
-    used += static_cast<std::size_t>(got);
+    const std::size_t n = static_cast<std::size_t>(got);
+    const void *nul = std::memchr(into, '\0', n);
+    if (nul != nullptr) {
+      if (!fromStdin)
+        ::close(fd);
+      const std::size_t offset =
+          used + static_cast<std::size_t>(static_cast<const char *>(nul) - into);
+      error = notText(shown, used == 0 ? std::string(into, std::min<std::size_t>(n, 2)) : content,
+                      offset);
+      content.clear();
+      return false;
+    }
+    if (first) {
+      first = false;
+      content.reserve(std::max(expected, n) + kInputReadPadding);
+      content.resize(std::max(expected, n));
+      std::memcpy(&content[0], chunk, n);
+    } else if (into == chunk) {
+      content.resize(used);
+      content.append(chunk, n);
+    }
+    used += n;
   }
   if (!fromStdin)
     ::close(fd);
@@ -105,7 +153,59 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
   return true;
 }
 
-InputFormat detectFormat(const std::string &content) {
+namespace {
+
+bool endsWith(const std::string &text, const char *suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (text.size() < n)
+    return false;
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + k])) != suffix[k])
+      return false;
+  return true;
+}
+
+// The first `count` data lines (not blank) of a text, without their line ends.
+std::vector<std::string_view> firstLines(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size() && lines.size() < count) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos)
+      end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (!line.empty())
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether a token is a plain decimal number (as line formats write counts).
+bool isNumber(std::string_view token) {
+  if (!token.empty() && token.front() == '+')
+    token.remove_prefix(1);
+  double value;
+  const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+  return !token.empty() && r.ec == std::errc() && r.ptr == token.data() + token.size();
+}
+
+bool anyNumber(const std::vector<std::string> &fields) {
+  for (const std::string &f : fields)
+    if (isNumber(f))
+      return true;
+  return false;
+}
+
+} // namespace
+
+InputFormat detectFormat(const std::string &content, const std::string &name) {
+  if (endsWith(name, ".csv"))
+    return InputFormat::Csv;
+  if (endsWith(name, ".tsv"))
+    return InputFormat::Tsv;
   std::size_t i = 0;
   // A UTF-8 byte-order mark does not decide anything.
   if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -114,20 +214,27 @@ InputFormat detectFormat(const std::string &content) {
     ++i;
   if (i < content.size() && (content[i] == '{' || content[i] == '['))
     return InputFormat::Json;
-  // The first line with anything on it decides between the two line formats.
-  std::size_t lineStart = i;
-  while (lineStart < content.size()) {
-    std::size_t lineEnd = content.find('\n', lineStart);
-    if (lineEnd == std::string::npos)
-      lineEnd = content.size();
-    const std::size_t tab = content.find('\t', lineStart);
-    if (tab != std::string::npos && tab < lineEnd)
-      return InputFormat::Paths;
-    if (lineEnd > lineStart)
-      break;
-    lineStart = lineEnd + 1;
+  const std::string_view text = std::string_view(content).substr(i);
+  const std::vector<std::string_view> lines = firstLines(text, 2);
+  if (lines.empty())
+    return InputFormat::Folded;
+  const std::string_view first = lines[0];
+  if (first.find('\t') != std::string_view::npos) {
+    const std::vector<std::string> header = headerFields(first, '\t');
+    return header.size() >= 2 && !anyNumber(header) && knownHeader(header) ? InputFormat::Tsv
+                                                                           : InputFormat::Paths;
   }
-  return InputFormat::Folded;
+  const std::size_t space = first.rfind(' ');
+  if (space != std::string_view::npos && isNumber(first.substr(space + 1)))
+    return InputFormat::Folded;
+  if (first.find(',') != std::string_view::npos) {
+    const std::vector<std::string> header = headerFields(text, ',');
+    if (header.size() >= 2 && !anyNumber(header) &&
+        (knownHeader(header) || lines.size() < 2 ||
+         headerFields(lines[1], ',').size() == header.size()))
+      return InputFormat::Csv;
+  }
+  return InputFormat::Paths;
 }
 
 std::string displayName(const std::string &path) {
