@@ -139,6 +139,47 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->capture_default_str();
   app.add_flag("--all-sectors", options.picture.allSectors,
                "Draw every sector, also those thinner than half a pixel (bigger files)");
+  app.add_option("--id-column", options.columns.id, "Table column of the ids (default: guessed)")
+      ->type_name("NAME");
+  app.add_option("--parent-column", options.columns.parent,
+                 "Table column of the parents' ids (default: guessed)")
+      ->type_name("NAME");
+  app.add_option("--value-column", options.columns.value,
+                 "Table column of the values (default: guessed; none: every row counts 1)")
+      ->type_name("NAME");
+  app.add_option("--name-column", options.columns.name,
+                 "Table column of the names (default: guessed; none: the ids)")
+      ->type_name("NAME");
+  app.add_option("--path-column", options.columns.path,
+                 "Table column of the paths, for tables of path and value rows")
+      ->type_name("NAME");
+  std::string folderSizes = "auto";
+  app.add_option("--folder-sizes", folderSizes,
+                 "In a path list, what a folder's line gives: its subtree's total (as du "
+                 "writes), its own size (as find writes), or auto")
+      ->check(CLI::IsMember({"auto", "total", "own"}))
+      ->type_name("KIND")
+      ->capture_default_str();
+  app.add_flag("--apparent-size", options.scan.apparentSize,
+               "Folder scans count bytes in files, not the disk space they take");
+  app.add_flag("-x,--one-file-system", options.scan.oneFileSystem,
+               "Folder scans skip folders on other file systems");
+  app.add_option("--exclude", options.scan.excludes,
+                 "Folder scans leave out entries whose name or path matches this shell pattern "
+                 "(repeatable)")
+      ->type_name("PATTERN")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--root", options.rootPath,
+                 "Draw only the sub-tree at this path of names (a/b/c; a;b;c in folded stacks)")
+      ->type_name("PATH");
+  app.add_option("--top", options.top,
+                 "Print the N largest nodes as an indented table on standard output (and write "
+                 "a picture only when -o, --format or --dump asks)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  app.add_flag("-v,--verbose", options.verbose, "Say how the input was read");
+  app.set_version_flag("--version", std::string("sunburst ") + SUNBURST_VERSION,
+                       "Print the version and exit");
   app.add_flag("--timings", options.timings,
                "Report the time spent reading, preparing, laying out and writing");
 
@@ -146,6 +187,9 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &) {
     out << app.help();
+    return {false, kExitOk};
+  } catch (const CLI::CallForVersion &) {
+    out << "sunburst " << SUNBURST_VERSION << std::endl;
     return {false, kExitOk};
   } catch (const CLI::CallForAllHelp &) {
     out << app.help("", CLI::AppFormatMode::All);
@@ -199,6 +243,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   }
   options.leafSize = !noLeafSize;
   parseInnerValues(innerValues, options.innerValues); // the value set was checked above
+  parseFolderSizes(folderSizes, options.folderSizes); // so was this one
+  options.outputChosen = app.count("--output") > 0 || app.count("--dump") > 0 || outputFormatGiven;
   options.picture.labels = !noLabels;
   options.svg.labels = options.picture.labels;
   return {true, kExitOk};

@@ -5,8 +5,11 @@
 #include "layout/LayoutDriver.h"
 #include "picture/PictureBuilder.h"
 #include "prepare/TreePreparation.h"
+#include "read/DirectoryReader.h"
+#include "read/FoldedReader.h"
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
+#include "read/TableReader.h"
 #include "tree/InnerValues.h"
 #include "write/OutputFormat.h"
 #include "write/SvgWriter.h"
@@ -23,6 +26,13 @@ struct CommandOptions {
   JsonFields jsonFields;
   bool leafSize = true; ///< false: every leaf counts 1
   InnerValues innerValues = InnerValues::Ignore;
+  TableColumns columns;                        ///< empty names are guessed from the header
+  FolderSizes folderSizes = FolderSizes::Auto; ///< what a path list's folder lines give
+  DirectoryScanOptions scan;                   ///< how a folder is scanned
+  std::string rootPath;                        ///< non-empty: draw only the sub-tree there
+  int top = 0;               ///< > 0: print the largest nodes as a table on standard output
+  bool outputChosen = false; ///< -o, --format or --dump given (--top alone writes no picture)
+  bool verbose = false;      ///< say on standard error how the input was read
   PreparationOptions preparation;
   LayoutOptions layout;
   PictureOptions picture;

@@ -9,9 +9,12 @@
 #include "read/FoldedReader.h"
 #include "read/InputFile.h"
 #include "read/JsonReader.h"
+#include "read/TableReader.h"
 #include "tree/InnerValues.h"
+#include "tree/SubTree.h"
 #include "write/OutputSet.h"
 #include "write/SvgWriter.h"
+#include "write/TopTable.h"
 #include "write/TsvWriter.h"
 
 #include <chrono>
@@ -67,29 +70,53 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What reading the input found out besides the tree.
+struct InputReport {
+  DirectoryScanStats scan;
+  std::string form;     ///< how the input was read, for --verbose
+  char separator = '/'; ///< between the names of a path, as this input writes paths
+  SizeUnit unit = SizeUnit::Plain;
+};
+
+// Reads a folder as `options` ask; false with a one-line reason.
+bool scanFolder(const CommandOptions &options, const std::string &name, Hierarchy &tree,
+                InputReport &report, std::string &error) {
+  if (options.input == "-") {
+    error = "standard input cannot be read as a folder";
+    return false;
+  }
+  DirectoryScanOptions scan = options.scan;
+  // A folder's own blocks are a value of an inner node: kept only when they are drawn.
+  scan.folderSizes = options.innerValues == InnerValues::Self;
+  std::FILE *progress = ::isatty(STDERR_FILENO) ? stderr : nullptr;
+  if (!readDirectory(options.input, name, scan, tree, report.scan, progress, error))
+    return false;
+  report.unit = SizeUnit::Bytes;
+  report.form = std::string("a folder: ") +
+                (scan.apparentSize ? "apparent sizes in bytes"
+                                   : "disk usage in allocated blocks, as du counts") +
+                (scan.oneFileSystem ? ", one file system" : "") +
+                (scan.folderSizes ? ", folders' own blocks as \"(self)\"" : "");
+  if (report.scan.excluded > 0)
+    report.form += ", " + std::to_string(report.scan.excluded) + " entries excluded";
+  return true;
+}
+
 // Reads the input that `options` names into `tree`; false with a one-line reason.
-bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unreadable,
+bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &report,
                std::string &error) {
-  unreadable = 0;
   if (options.input.empty()) {
     tree = defaultHierarchy();
+    report.form = "the embedded example";
+    report.unit = SizeUnit::Bytes;
     return true;
   }
   const std::string &path = options.input;
   const std::string name = displayName(path);
   const bool folder = isDirectory(path);
   if (options.inputFormat == InputFormat::Directory ||
-      (options.inputFormat == InputFormat::Auto && folder)) {
-    if (path == "-") {
-      error = "standard input cannot be read as a folder";
-      return false;
-    }
-    DirectoryScanStats stats;
-    std::FILE *progress = ::isatty(STDERR_FILENO) ? stderr : nullptr;
-    const bool ok = readDirectory(path, name, tree, stats, progress, error);
-    unreadable = stats.unreadable;
-    return ok;
-  }
+      (options.inputFormat == InputFormat::Auto && folder))
+    return scanFolder(options, name, tree, report, error);
   if (folder) {
     error = "'" + path + "' is a folder, not a " + formatName(options.inputFormat) + " file";
     return false;
@@ -98,12 +125,32 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, long long &unread
   if (!readWholeFile(path, content, error))
     return false;
   const InputFormat format =
-      options.inputFormat == InputFormat::Auto ? detectFormat(content) : options.inputFormat;
+      options.inputFormat == InputFormat::Auto ? detectFormat(content, path) : options.inputFormat;
   const std::string source = path == "-" ? "<stdin>" : path;
-  if (format == InputFormat::Json)
+  switch (format) {
+  case InputFormat::Json:
+    report.form = "JSON";
     return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error);
-  return readFolded(content, format == InputFormat::Paths ? LineSyntax::Paths : LineSyntax::Folded,
-                    source, name, tree, error);
+  case InputFormat::Csv:
+  case InputFormat::Tsv: {
+    const char delimiter = format == InputFormat::Csv ? ',' : '\t';
+    TableForm form;
+    const bool ok = readTable(content, delimiter, options.columns, source, name, tree, form, error);
+    report.form = "a " + describe(form, delimiter);
+    return ok;
+  }
+  case InputFormat::Paths: {
+    PathListForm form;
+    const bool ok = readPathList(content, options.folderSizes, source, name, tree, form, error);
+    report.form = "a path list: " + describe(form);
+    return ok;
+  }
+  default:
+    report.form = "folded stacks";
+    report.separator = ';';
+    report.unit = SizeUnit::Samples;
+    return readFolded(content, LineSyntax::Folded, source, name, tree, error);
+  }
 }
 
 int runCommand(const CommandOptions &options) {
@@ -117,11 +164,17 @@ int runCommand(const CommandOptions &options) {
     return fail(error, kExitUsage);
 
   Hierarchy tree;
-  long long unreadable = 0;
-  if (!readInput(options, tree, unreadable, error))
+  InputReport input;
+  if (!readInput(options, tree, input, error))
     return fail(error);
   if (tree.empty())
     return fail("the hierarchy has no nodes");
+  if (options.verbose)
+    std::cerr << "sunburst: read "
+              << printable(options.input.empty() ? std::string() : "'" + options.input + "' ")
+              << "as " << printable(input.form) << "; " << tree.size() << " nodes" << std::endl;
+  if (!options.rootPath.empty() && !selectSubtree(tree, options.rootPath, input.separator, error))
+    return fail(error);
   const double readSeconds = secondsSince(start);
   const auto prepareStart = Clock::now();
   if (!options.leafSize) {
@@ -133,6 +186,13 @@ int runCommand(const CommandOptions &options) {
                 << (innerValues == 1 ? "" : "s")
                 << " with children (--inner-values self draws each as a \"(self)\" child)"
                 << std::endl;
+  }
+  if (options.top > 0) {
+    std::cout << topTable(tree, options.top, input.unit);
+    if (!std::cout.flush())
+      return fail("cannot write the table to standard output");
+    if (!options.outputChosen)
+      return kExitOk;
   }
   const PreparationReport report = prepare(tree, options.preparation);
   const double prepareSeconds = secondsSince(prepareStart);
@@ -170,9 +230,8 @@ int runCommand(const CommandOptions &options) {
         stderr, "sunburst: %zu nodes; read %.3f s, prepare %.3f s, layout %.3f s, write %.3f s\n",
         laidOut.hierarchy.nodes.size(), readSeconds, prepareSeconds, layoutSeconds, writeSeconds);
   }
-  if (unreadable > 0)
-    std::cerr << "sunburst: skipped " << unreadable << " entr" << (unreadable == 1 ? "y" : "ies")
-              << " that could not be read" << std::endl;
+  if (input.scan.unreadable > 0)
+    std::cerr << "sunburst: " << printable(unreadableWarning(input.scan)) << std::endl;
   keepUntilExit(laidOut);
   return kExitOk;
 }

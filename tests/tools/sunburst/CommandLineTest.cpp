@@ -271,6 +271,10 @@ TEST(Command, UnreadableEntriesAreReportedOnceAtTheEnd) {
   ASSERT_EQ(::chmod(cwd.file("tree/shut2").c_str(), 0), 0);
   // Run as an unprivileged user when the tests run as root, so that permissions bind.
   std::vector<std::string> args{"tree", "-o", "tree.svg"};
+  // Named as du names them: the path as given, then the reason.
+  const std::string expected = "sunburst: skipped 2 entries that could not be read: "
+                               "'tree/shut' (Permission denied), 'tree/shut2' (Permission "
+                               "denied)\n";
   CommandResult r;
   if (::getuid() == 0) {
     const pid_t pid = ::fork();
@@ -279,8 +283,7 @@ TEST(Command, UnreadableEntriesAreReportedOnceAtTheEnd) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0)
         ::_exit(126);
       const CommandResult inner = runSunburst(args, cwd.path());
-      ::_exit(inner.exited && inner.exitCode == 0 &&
-                      inner.err == "sunburst: skipped 2 entries that could not be read\n" &&
+      ::_exit(inner.exited && inner.exitCode == 0 && inner.err == expected &&
                       inner.out == "tree.svg\n"
                   ? 0
                   : 1);
@@ -292,7 +295,7 @@ TEST(Command, UnreadableEntriesAreReportedOnceAtTheEnd) {
   } else {
     r = runSunburst(args, cwd.path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "sunburst: skipped 2 entries that could not be read\n");
+    EXPECT_EQ(r.err, expected);
   }
   EXPECT_TRUE(exists(cwd.file("tree.svg")));
 }
