@@ -266,6 +266,19 @@ std::uint32_t sizeBit(std::size_t rank) {
   return rank + kFirstSizeBit < 32 ? std::uint32_t(1) << (rank + kFirstSizeBit) : 0;
 }
 
+// A field's key. Keys without escapes (nearly all) are read where they stand, which saves
+// copying each one into the parser's string buffer; the text was checked for UTF-8 and for
+// control characters before the walk began.
+simdjson::simdjson_result<std::string_view> keyOf(od::field &field) {
+  const char *start = field.key().raw();
+  const char *end = start;
+  while (*end != '"' && *end != '\\')
+    ++end;
+  if (*end == '"')
+    return std::string_view(start, static_cast<std::size_t>(end - start));
+  return field.unescaped_key();
+}
+
 class Walker {
 public:
   Walker(od::document &doc, Shape shape, NodeFields fields, const std::string &sourceName,
@@ -292,7 +305,7 @@ public:
         std::string_view key;
         if (error_code e = (*w.at).get(field))
           return e;
-        if (error_code e = field.unescaped_key().get(key))
+        if (error_code e = keyOf(field).get(key))
           return e;
         if (error_code e = onField(at, key, field.value()))
           return e;
@@ -702,7 +715,8 @@ private:
       return e;
     if (size) {
       out_.nodes[node].size = *size;
-      sizeFaults_.erase(node);
+      if (!sizeFaults_.empty())
+        sizeFaults_.erase(node);
       anySize_ = true;
     } else {
       sizeFaults_[node] = std::move(fault);

@@ -240,6 +240,8 @@ TEST(JsonReader, KeysGivenTwiceAreRefusedNamingTheKeyAndTheNode) {
        "doc.json: node 'r': 'children' is given twice"},
       {R"({"name": "r", "children": [{"name": "a", "value": 1, "value": 2}]})",
        "doc.json: node 'r/a': 'value' is given twice"},
+      {R"({"name": "r", "children": [{"name": "a", "value": 1, "val\u0075e": 2}]})",
+       "doc.json: node 'r/a': 'value' is given twice"},
       {R"({"name": "r", "children": [{"name": "a", "name": "b", "size": 1}]})",
        "doc.json: node 'r/a': 'name' is given twice"},
       {R"({"name": "r", "children": {"a": {"value": 1}, "a": {"value": 2}}})",
