@@ -13,6 +13,7 @@
 #include "tree/InnerValues.h"
 #include "tree/SubTree.h"
 #include "write/OutputSet.h"
+#include "write/PageWriter.h"
 #include "write/SvgWriter.h"
 #include "write/TopTable.h"
 #include "write/TsvWriter.h"
@@ -208,13 +209,16 @@ int runCommand(const CommandOptions &options) {
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
-  if (options.outputFormat != OutputFormat::Svg)
+  if (options.outputFormat != OutputFormat::Svg && options.outputFormat != OutputFormat::Html)
     return fail(std::string("writing ") + outputFormatName(options.outputFormat) +
                 " is not built into this sunburst yet; use --format svg");
   if (!outputs.open(error))
     return fail(error);
-  if (!writeSvg(laidOut, options.svg, svgFile, error) ||
-      (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) || !outputs.commit(error))
+  const bool pictureWritten = options.outputFormat == OutputFormat::Html
+                                  ? writePage(laidOut, options.picture, svgFile, error)
+                                  : writeSvg(laidOut, options.svg, svgFile, error);
+  if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
+      !outputs.commit(error))
     return fail(error);
   // The written files are listed, unless standard output carries one of them.
   if (!outputs.writesStandardOutput()) {
