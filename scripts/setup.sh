@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libomp-dev libgtest-dev libgmock-dev libsimdjson-dev libcli11-dev libpng-dev)
-# The tools whose JSON outputs the reader tests make and read back.
-packages+=(tree ncdu npm)
-if [ "${WITH_BROWSER:-0}" = 1 ]; then packages+=(chromium); fi
+# The tools whose JSON outputs the reader tests make and read back; npm is also what installs
+# the browser tests' packages. Debian packs npm apart from node; some node builds bring their own.
+packages+=(tree ncdu)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+if [ "${WITH_BROWSER:-0}" = 1 ]; then packages+=(chromium nodejs); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,6 +20,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+# The page's browser tests drive Chromium with puppeteer-core, installed from the lock file into
+# tests/browser/node_modules when missing or out of date; it never downloads a browser.
+if [ "${WITH_BROWSER:-0}" = 1 ]; then
+  stamp=tests/browser/node_modules/.installed-lock.json
+  if ! cmp -s tests/browser/package-lock.json "$stamp"; then
+    echo "installing the browser tests' node packages" >&2
+    (cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
+    cp tests/browser/package-lock.json "$stamp"
+  fi
 fi
 
 build="${BUILD_DIR:-build}"

@@ -1,0 +1,59 @@
+// Hovering a sector: a tooltip with its name, size, shares and path, and the path trail above
+// the picture, whose steps zoom when clicked.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { close, launch, makePage, openPage, scratchFolder, settled } from './harness.mjs';
+import { pointIn, zooFile } from './fixture.mjs';
+
+const folder = scratchFolder();
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await close(browser);
+});
+
+test('hovering a sector shows its name, size and shares, and its path in the trail', async () => {
+  const html = makePage(zooFile, path.join(folder, 'zoo.html'));
+  const { page, problems } = await openPage(browser, html);
+  const geometry = await page.evaluate(() => window.sunburstPage.geometry());
+  assert.equal(await page.$eval('#tooltip', (e) => e.hidden), true);
+
+  const owl = pointIn('owl', 'zoo', geometry);
+  await page.mouse.move(owl.x, owl.y);
+  await page.waitForFunction(() => !document.getElementById('tooltip').hidden);
+  const text = await page.$eval('#tooltip', (e) => e.innerText);
+  assert.match(text, /^owl$/m);
+  assert.match(text, /^4$/m);
+  assert.match(text, /66\.7% of parent, 20% of all/);
+  assert.match(text, /zoo\/birds\/owl/);
+  const trail = await page.$$eval('#trail button', (list) => list.map((b) => b.textContent));
+  assert.deepEqual(trail, ['zoo', 'birds', 'owl']);
+
+  // Moving off the picture hides the tooltip; the trail keeps the path, whose steps zoom.
+  await page.mouse.move(2, 2);
+  await page.waitForFunction(() => document.getElementById('tooltip').hidden);
+  const [, birds] = await page.$$('#trail button');
+  await birds.click();
+  await new Promise((resolve) => setTimeout(resolve, 30));
+  await settled(page);
+  assert.equal(new URL(page.url()).hash, '#/birds');
+  assert.deepEqual(await page.$$eval('#trail button', (list) => list.map((b) => b.textContent)), ['zoo', 'birds']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the trail of a view opened from a link shows its path, and its steps zoom', async () => {
+  const html = path.join(folder, 'zoo.html');
+  const { page } = await openPage(browser, html, { fragment: '#/mammals/cats' });
+  const crumbs = await page.$$eval('#trail button', (list) => list.map((b) => b.textContent));
+  assert.deepEqual(crumbs, ['zoo', 'mammals', 'cats']);
+  const [, mammals] = await page.$$('#trail button');
+  await mammals.click();
+  await new Promise((resolve) => setTimeout(resolve, 30));
+  await settled(page);
+  assert.equal(new URL(page.url()).hash, '#/mammals');
+  await page.close();
+});

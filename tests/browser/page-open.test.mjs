@@ -1,0 +1,48 @@
+// The page opens from a file:// URL with every other request refused, asks for nothing, reports
+// no error, and shows the title, the whole tree and the theme it was made with.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder } from './harness.mjs';
+import { pointIn, zoo, zooFile } from './fixture.mjs';
+
+const folder = scratchFolder();
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await close(browser);
+});
+
+test('the page opens offline without errors and draws every sector of the tree', async () => {
+  const html = makePage(zooFile, path.join(folder, 'zoo.html'), ['--title', 'Zoo <animals> & co']);
+  const { page, problems } = await openPage(browser, html);
+  assert.deepEqual(problems, []);
+  assert.equal(await page.title(), 'Zoo <animals> & co');
+  assert.equal(await page.$eval('#title', (e) => e.textContent), 'Zoo <animals> & co');
+  const geometry = await page.evaluate(() => window.sunburstPage.geometry());
+  assert.equal(geometry.levels, 3);
+  const names = [...zoo.keys()];
+  const expected = await page.evaluate((list) => list.map((n) => window.sunburstPage.fillOf(window.sunburstPage.nodeByPath(n))), names.map((n) => zoo.get(n).path));
+  const seen = await pixels(page, names.map((n) => pointIn(n, 'zoo', geometry)));
+  names.forEach((name, k) => assert.ok(sameColour(seen[k], hexToRgb(expected[k])), `${name}: ${seen[k]} is not ${expected[k]}`));
+  await page.close();
+});
+
+test('--dark gives a dark page and the same sectors on it', async () => {
+  const html = makePage(zooFile, path.join(folder, 'dark.html'), ['--dark']);
+  const { page, problems } = await openPage(browser, html);
+  assert.deepEqual(problems, []);
+  const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const [r, g, b] = background.match(/\d+/g).map(Number);
+  assert.ok(r + g + b < 3 * 60, `background ${background} is not dark`);
+  const corner = await pixels(page, [{ x: 5, y: 200 }]);
+  const geometry = await page.evaluate(() => window.sunburstPage.geometry());
+  const owl = await pixels(page, [pointIn('owl', 'zoo', geometry)]);
+  const owlFill = await page.evaluate(() => window.sunburstPage.fillOf(window.sunburstPage.nodeByPath('zoo/birds/owl')));
+  assert.ok(sameColour(owl[0], hexToRgb(owlFill)));
+  // The canvas is transparent outside the picture, so the dark body shows through.
+  assert.deepEqual(corner[0], [0, 0, 0]);
+  await page.close();
+});
