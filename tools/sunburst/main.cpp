@@ -14,6 +14,7 @@
 #include "tree/SubTree.h"
 #include "write/OutputSet.h"
 #include "write/PageWriter.h"
+#include "write/PrintableText.h"
 #include "write/SvgWriter.h"
 #include "write/TopTable.h"
 #include "write/TsvWriter.h"
@@ -30,27 +31,6 @@
 using namespace sunburst_cli;
 
 namespace {
-
-// Control characters (a file name may hold a newline) shown escaped, so a message stays one line.
-std::string printable(const std::string &text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\n')
-      shown += "\\n";
-    else if (c == '\r')
-      shown += "\\r";
-    else if (c == '\t')
-      shown += "\\t";
-    else if (c < 0x20 || c == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      shown += hex;
-    } else
-      shown += static_cast<char>(c);
-  }
-  return shown;
-}
 
 int fail(const std::string &message, int code = kExitBadInput) {
   std::cerr << "sunburst: " << printable(message) << std::endl;
@@ -206,6 +186,8 @@ int runCommand(const CommandOptions &options) {
   LaidOutTree laidOut;
   if (!layOut(std::move(tree), layoutOptions, laidOut, error))
     return fail(error);
+  for (const std::string &note : laidOut.notes)
+    std::cerr << "sunburst: " << printable(note) << std::endl;
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();

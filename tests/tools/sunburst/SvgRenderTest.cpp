@@ -3,8 +3,8 @@
 #include "LaidOutFixture.h"
 #include "PngImage.h"
 #include "picture/Colours.h"
-#include "write/SvgWriter.h"
 #include "write/OutputSet.h"
+#include "write/SvgWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,10 @@ protected:
     const std::string svg = scratch.file("tree.svg");
     std::string error;
     ASSERT_TRUE(writeOutput(
-        svg, [&](OutputFile &file, std::string &e) { return writeSvg(tree, SvgOptions(), file, e); }, error)) << error;
+        svg,
+        [&](OutputFile &file, std::string &e) { return writeSvg(tree, SvgOptions(), file, e); },
+        error))
+        << error;
 
     // The picture's half side from its viewBox; the square window shows the whole square.
     std::smatch m;

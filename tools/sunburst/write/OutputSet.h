@@ -62,7 +62,6 @@ private:
 /// Writes one output through a set of its own: opens `path`, lets `write` fill it and commits.
 /// False with the one-line reason of whichever step failed; `path` is then as it was.
 bool writeOutput(const std::string &path,
-                 const std::function<bool(OutputFile &, std::string &)> &write,
-                 std::string &error);
+                 const std::function<bool(OutputFile &, std::string &)> &write, std::string &error);
 
 } // namespace sunburst_cli

@@ -125,7 +125,7 @@ void writeSector(const LaidOutTree &tree, int i, const SectorStyle &style,
   out += "\" fill=\"";
   out += hexColour(colour);
   out += "\"><title>";
-  appendXmlEscaped(out, h.pathOf(i));
+  appendXmlEscaped(out, h.nodes[i].name);
   const double size = i < int(tree.subtreeSizes.size()) ? tree.subtreeSizes[i] : 0;
   out += '\n';
   appendNumber(out, size, 3);

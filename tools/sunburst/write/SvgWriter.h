@@ -1,5 +1,5 @@
 // Draws a laid-out tree as an SVG picture: one filled path per sector outline, one label per
-// sector set along its label path where it fits, and a hover title with the full path and size.
+// sector set along its label path where it fits, and a hover title with its name and size.
 #pragma once
 
 #include <string>

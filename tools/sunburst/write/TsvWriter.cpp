@@ -3,34 +3,66 @@
 
 #include "layout/LayoutDriver.h"
 #include "write/OrderedBlocks.h"
+#include "write/PrintableText.h"
 #include "write/TextOutput.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <vector>
 
 namespace sunburst_cli {
 
 const char *const TSV_HEADER = "path\tviewPolygonCoords\tviewLabelPaths\tviewLabelPathsSize\t"
-                               "viewLayout\tviewSize\tviewShape";
+                               "viewLayout\tviewSize\tviewShape\tid\tparent\tname";
 
 namespace {
 
-void appendEscaped(std::string &out, const std::string &text) {
-  for (char c : text) {
-    switch (c) {
-    case '\t':
-      out += "\\t";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    default:
-      out += c;
-    }
+constexpr std::string_view SHORTENED = "\xE2\x80\xA6/"; // "…/"
+
+// Length in bytes of every node's full path, parents before children; saturates instead of
+// overflowing on absurdly deep trees.
+std::vector<std::size_t> pathLengths(const Hierarchy &h) {
+  std::vector<std::size_t> bytes(h.nodes.size(), 0);
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
+  for (int i : h.preOrder()) {
+    const HierarchyNode &n = h.nodes[i];
+    const std::size_t above = n.parent < 0 ? 0 : bytes[n.parent] + 1;
+    bytes[i] = std::min(most, above + n.name.size());
   }
+  return bytes;
+}
+
+// Node i's path as the table shows it: whole when it fits kLongestTablePath, else "…/" and the
+// last names that fit. Walks up at most as many ancestors as fit in that length (every name
+// costs at least its separator), so a row costs the same at any depth. `chain` is scratch.
+void appendTablePath(std::string &out, const Hierarchy &h, int i,
+                     const std::vector<std::size_t> &pathBytes, std::vector<int> &chain) {
+  chain.clear();
+  const bool whole = pathBytes[i] <= kLongestTablePath;
+  std::size_t used = whole ? 0 : SHORTENED.size();
+  for (int at = i; at >= 0; at = h.nodes[at].parent) {
+    const std::size_t cost = h.nodes[at].name.size() + (at == i ? 0 : 1);
+    if (!whole && !chain.empty() && used + cost > kLongestTablePath)
+      break;
+    used += cost;
+    chain.push_back(at);
+  }
+  std::string path;
+  path.reserve(used);
+  if (!whole)
+    path += SHORTENED;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin())
+      path += '/';
+    path += h.nodes[*it].name;
+  }
+  appendPrintable(out, path, Escaping::Reversible);
+}
+
+void appendInteger(std::string &out, long long value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 } // namespace
@@ -43,26 +75,40 @@ bool writeTsv(const LaidOutTree &tree, OutputFile &file, std::string &error) {
       error = "cannot write " + file.shownName() + ": the tree has not been laid out";
       return false;
     }
-  {
-    TextOutput out(file);
-    out << TSV_HEADER << '\n';
-    // The text forms are the slow part; rows are formatted on every core, written in order.
-    formatInBlocks<std::string>(
-        tree.hierarchy.nodes.size(), 4096,
-        [&](std::string &rows, std::size_t begin, std::size_t end) {
-          rows.clear();
-          for (std::size_t i = begin; i < end; ++i) {
-            appendEscaped(rows, tree.hierarchy.pathOf(static_cast<int>(i)));
-            for (const kel::PropertyInterface *p : columns) {
-              rows += '\t';
-              // The text forms of these value kinds hold no tab or newline.
-              rows += p->getNodeStringValue(tree.nodeOf[i]);
-            }
-            rows += '\n';
+  const Hierarchy &h = tree.hierarchy;
+  const std::vector<std::size_t> pathBytes = pathLengths(h);
+  TextOutput out(file);
+  out << TSV_HEADER << '\n';
+  // The text forms are the slow part; rows are formatted on every core, written in order. A
+  // row of a full ring holds about 7 kB, so blocks stay small enough that the rows held at
+  // once (two blocks per thread) do not grow with the tree.
+  struct Rows {
+    std::string text;
+    std::vector<int> chain;
+  };
+  formatInBlocks<Rows>(
+      h.nodes.size(), 512,
+      [&](Rows &rows, std::size_t begin, std::size_t end) {
+        std::string &text = rows.text;
+        text.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+          appendTablePath(text, h, static_cast<int>(i), pathBytes, rows.chain);
+          for (const kel::PropertyInterface *p : columns) {
+            text += '\t';
+            // The text forms of these value kinds hold no tab or newline.
+            text += p->getNodeStringValue(tree.nodeOf[i]);
           }
-        },
-        [&](const std::string &rows) { out << rows; });
-  }
+          text += '\t';
+          appendInteger(text, static_cast<long long>(i));
+          text += '\t';
+          if (h.nodes[i].parent >= 0)
+            appendInteger(text, h.nodes[i].parent);
+          text += '\t';
+          appendPrintable(text, h.nodes[i].name, Escaping::Reversible);
+          text += '\n';
+        }
+      },
+      [&](const Rows &rows) { out << rows.text; });
   return true;
 }
 

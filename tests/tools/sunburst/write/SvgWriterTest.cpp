@@ -37,7 +37,7 @@ struct Sector {
   long subpaths = 0;
 };
 
-// The sectors of a picture by the first line of their title (the node's path).
+// The sectors of a picture by the first line of their title (the node's name).
 std::map<std::string, Sector> sectorsOf(const std::string &svg) {
   std::map<std::string, Sector> sectors;
   const std::regex element(
@@ -101,11 +101,11 @@ TEST_F(SvgWriterTest, EveryNodeIsOneSectorColouredByBranchAndDepth) {
   ASSERT_EQ(sectors.size(), 5u);
   const std::vector<Rgb> fill = nodeColours(twoBranchTree(), ColourRule());
   EXPECT_EQ(sectors.at("root").fill, hexColour(fill[0]));
-  EXPECT_EQ(sectors.at("root/A").fill, hexColour(fill[1]));
-  EXPECT_EQ(sectors.at("root/A/A1").fill, hexColour(fill[2]));
-  EXPECT_EQ(sectors.at("root/A/A2").fill, hexColour(fill[3]));
-  EXPECT_EQ(sectors.at("root/B").fill, hexColour(fill[4]));
-  EXPECT_NE(sectors.at("root/A").fill, sectors.at("root/B").fill);
+  EXPECT_EQ(sectors.at("A").fill, hexColour(fill[1]));
+  EXPECT_EQ(sectors.at("A1").fill, hexColour(fill[2]));
+  EXPECT_EQ(sectors.at("A2").fill, hexColour(fill[3]));
+  EXPECT_EQ(sectors.at("B").fill, hexColour(fill[4]));
+  EXPECT_NE(sectors.at("A").fill, sectors.at("B").fill);
 }
 
 // Layout y points up, SVG y down: A1 lies in the bottom-right quarter of the layout, so in
@@ -119,12 +119,12 @@ TEST_F(SvgWriterTest, FullRingsAreTwoCirclesOtherSectorsOnePolygon) {
   h.addNode("x", only, 1);
   h.addNode("y", only, 3);
   const auto sectors = sectorsOf(draw(std::move(h)));
-  for (const char *full : {"root", "root/only"}) {
+  for (const char *full : {"root", "only"}) {
     EXPECT_EQ(sectors.at(full).subpaths, 2) << full;
     EXPECT_EQ(sectors.at(full).outline.size(), 106u) << full;
   }
   const double innerRadius[] = {5, 16};
-  const char *names[] = {"root", "root/only"};
+  const char *names[] = {"root", "only"};
   for (int k = 0; k < 2; ++k) {
     const Points &p = sectors.at(names[k]).outline;
     for (std::size_t i = 0; i < 53; ++i) {
@@ -133,7 +133,7 @@ TEST_F(SvgWriterTest, FullRingsAreTwoCirclesOtherSectorsOnePolygon) {
           << names[k] << i;
     }
   }
-  for (const char *part : {"root/only/x", "root/only/y"}) {
+  for (const char *part : {"x", "y"}) {
     EXPECT_EQ(sectors.at(part).subpaths, 1) << part;
     EXPECT_EQ(sectors.at(part).outline.size() % 2, 0u) << part;
   }
@@ -141,32 +141,33 @@ TEST_F(SvgWriterTest, FullRingsAreTwoCirclesOtherSectorsOnePolygon) {
 
 TEST_F(SvgWriterTest, YIsFlippedAndSectorsLieWhereTheLayoutPutThem) {
   const auto sectors = sectorsOf(draw(twoBranchTree()));
-  for (const auto &[x, y] : sectors.at("root/A/A1").outline) {
+  for (const auto &[x, y] : sectors.at("A1").outline) {
     EXPECT_GE(x, -0.01);
     EXPECT_GE(y, -0.01);
     EXPECT_NEAR(std::hypot(x, y), 32, 5.01); // on the ring from 27 to 37
   }
-  for (const auto &[x, y] : sectors.at("root/A/A2").outline) {
+  for (const auto &[x, y] : sectors.at("A2").outline) {
     EXPECT_GE(x, -0.01);
     EXPECT_LE(y, 0.01);
   }
-  for (const auto &[x, y] : sectors.at("root/B").outline) {
+  for (const auto &[x, y] : sectors.at("B").outline) {
     EXPECT_LE(x, 0.01);
     EXPECT_NEAR(std::hypot(x, y), 21, 5.01);
   }
 }
 
-TEST_F(SvgWriterTest, TitlesGiveThePathAndTheSubtreeSize) {
+// A title names the node itself, not its path: a deep tree's titles stay linear in size.
+TEST_F(SvgWriterTest, TitlesGiveTheNameAndTheSubtreeSize) {
   const auto sectors = sectorsOf(draw(twoBranchTree()));
   EXPECT_EQ(sectors.at("root").title, "root\n4 (100%)");
-  EXPECT_EQ(sectors.at("root/A").title, "root/A\n2 (50%)");
-  EXPECT_EQ(sectors.at("root/A/A1").title, "root/A/A1\n1 (25%)");
+  EXPECT_EQ(sectors.at("A").title, "A\n2 (50%)");
+  EXPECT_EQ(sectors.at("A1").title, "A1\n1 (25%)");
 }
 
 TEST_F(SvgWriterTest, NamesAreEscapedAndInvalidUtf8IsReplaced) {
   Hierarchy h = twoBranchTree("B&<\xFF>");
   const std::string svg = draw(std::move(h));
-  EXPECT_NE(svg.find("<title>root/B&amp;&lt;\xEF\xBF\xBD&gt;\n"), std::string::npos);
+  EXPECT_NE(svg.find("<title>B&amp;&lt;\xEF\xBF\xBD&gt;\n"), std::string::npos);
   EXPECT_EQ(svg.find('\xFF'), std::string::npos);
   EXPECT_EQ(svg.find("B&<"), std::string::npos);
 }
@@ -228,7 +229,7 @@ TEST_F(SvgWriterTest, LargeTreesDrawEveryNodeOnce) {
   const auto sectors = sectorsOf(svg);
   EXPECT_EQ(sectors.size(), h.nodes.size());
   for (int i = 0; i < h.size(); i += 997)
-    EXPECT_EQ(sectors.count(h.pathOf(i)), 1u) << i;
+    EXPECT_EQ(sectors.count(h.nodes[i].name), 1u) << i;
   EXPECT_GT(svg.find("<text"), svg.rfind("<title>"));
 }
 
