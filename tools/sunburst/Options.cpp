@@ -2,8 +2,12 @@
 // with the command's prefix.
 #include "Options.h"
 
+#include "write/PrintableText.h"
+
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <limits>
 #include <ostream>
 
 namespace sunburst_cli {
@@ -36,8 +40,31 @@ bool parseSize(const std::string &text, int &width, int &height) {
   return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
+// Reads a whole decimal number (no sign, hexadecimal, "inf" or "nan") within [low, high].
+bool parseNumberIn(const std::string &text, double low, double high, double &value) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+    return false;
+  double parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size() || !(parsed >= low && parsed <= high))
+    return false;
+  value = parsed;
+  return true;
+}
+
+// Reads a whole number within [low, high].
+bool parseWholeIn(const std::string &text, long long low, long long high, int &value) {
+  long long parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || parsed < low ||
+      parsed > high)
+    return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
 ParseOutcome usageError(std::ostream &err, const std::string &message) {
-  err << "sunburst: " << message << " (see --help)" << std::endl;
+  err << "sunburst: " << printable(message) << " (see --help)" << std::endl;
   return {false, kExitUsage};
 }
 
@@ -95,14 +122,16 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->type_name("MODE")
       ->capture_default_str();
   app.add_flag("--sort", options.preparation.sort, "Sort siblings by size, largest first");
-  app.add_option("--max-depth", options.preparation.maxDepth,
-                 "Cut the tree below depth N (root 0); cut nodes keep their subtree's size")
-      ->check(CLI::NonNegativeNumber)
-      ->type_name("N");
-  app.add_option("--min-angle", options.preparation.minAngle,
-                 "Merge siblings narrower than DEG degrees into one \"N more\" node")
-      ->check(CLI::Range(0.0, 360.0))
-      ->type_name("DEG");
+  std::string maxDepth;
+  CLI::Option *maxDepthOption =
+      app.add_option("--max-depth", maxDepth,
+                     "Cut the tree below depth N (root 0); cut nodes keep their subtree's size")
+          ->type_name("N");
+  std::string minAngle;
+  CLI::Option *minAngleOption =
+      app.add_option("--min-angle", minAngle,
+                     "Merge siblings narrower than DEG degrees (0 to 360) into one \"N more\" node")
+          ->type_name("DEG");
   std::string sizeField;
   app.add_option("--json-name", options.jsonFields.name, "JSON field holding a node's name")
       ->type_name("FIELD")
@@ -197,6 +226,15 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   } catch (const CLI::ParseError &e) {
     return usageError(err, singleLine(e.what()));
   }
+  if (maxDepthOption->count() > 0 &&
+      !parseWholeIn(maxDepth, 0, std::numeric_limits<int>::max(), options.preparation.maxDepth))
+    return usageError(err, "--max-depth wants a whole number from 0 to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", not '" +
+                               maxDepth + "'");
+  if (minAngleOption->count() > 0 &&
+      !parseNumberIn(minAngle, 0, 360, options.preparation.minAngle))
+    return usageError(err, "--min-angle wants a number of degrees from 0 to 360, not '" + minAngle +
+                               "'");
   if (!parseInputFormat(inputFormat, options.inputFormat))
     return usageError(err, "unknown input format '" + inputFormat + "'");
   // --format names the output; an input kind there is what it named before.
