@@ -1,6 +1,8 @@
 // The layout driver: the only part of the command that talks to the host layer and the plug-in.
 #include "layout/LayoutDriver.h"
 
+#include "layout/HostMessages.h"
+
 #include "host/Algorithm.h"
 #include "host/DataSet.h"
 #include "host/PluginContext.h"
@@ -115,8 +117,11 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     error = "the hierarchy has no nodes";
     return false;
   }
-  if (!ensureSunBurstPlugin(options.pluginPath, error))
+  HostMessages messages;
+  if (!ensureSunBurstPlugin(options.pluginPath, error)) {
+    error += messages.reason();
     return false;
+  }
 
   // Nodes are numbered in the pre-order in which the plug-in places them, so that its writes
   // fill every value store from one end (no switch to hashing and back) and the graph's
@@ -159,7 +164,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
       kel::PluginLister::instance().createPlugin(kPluginName, &context);
   auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
   if (algorithm == nullptr) {
-    error = std::string("the ") + kPluginName + " plug-in is not an algorithm";
+    error = std::string("the ") + kPluginName + " plug-in is not an algorithm" + messages.reason();
     return false;
   }
   std::string reason;
@@ -168,7 +173,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     return false;
   }
   if (!algorithm->run()) {
-    error = std::string("the ") + kPluginName + " plug-in failed to lay the tree out";
+    error = std::string("the ") + kPluginName + " plug-in failed to lay the tree out" +
+            messages.reason();
     return false;
   }
   plugin.reset();
@@ -188,6 +194,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.graph = std::move(graph);
   result.nodeOf = std::move(nodeOf);
   result.subtreeSizes = std::move(sums);
+  result.notes = messages.lines();
   out = std::move(result);
   return true;
 }

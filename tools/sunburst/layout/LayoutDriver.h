@@ -40,6 +40,9 @@ struct LaidOutTree {
   kel::SizeProperty *sizes = nullptr;
   kel::IntegerProperty *shapes = nullptr;
   std::vector<double> subtreeSizes; ///< per hierarchy index
+  /// What the host or the plug-in said during a layout that succeeded (warnings such as a
+  /// plug-in registered twice), one line each, without the speaker's prefix.
+  std::vector<std::string> notes;
 };
 
 /// Makes sure a "SunBurst" plug-in is registered, loading the module that `pluginPath` names
@@ -51,7 +54,9 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 /// per child in order, labels in the string property "viewLabel" and node sizes in the double
 /// property "viewMetric" (leaves their size, inner nodes their subtree's).
 /// False with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or
-/// the plug-in refuses or fails; `out` is then left empty.
+/// the plug-in refuses or fails; `out` is then left empty. What the host and the plug-in write
+/// on their message streams or standard output meanwhile is captured: it ends the reason of a
+/// failure, or goes to out.notes.
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 
