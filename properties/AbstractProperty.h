@@ -218,6 +218,18 @@ public:
   // Stores v for the element, with before and after notifications (even when unchanged).
   virtual void setNodeValue(node n, NodeConstRef v) { writeValue(n, v); }
   virtual void setEdgeValue(edge e, EdgeConstRef v) { writeValue(e, v); }
+  // Sets values[k] for order[k], k ascending, as setNodeValue called for each in turn would.
+  // While nothing observes the property, the values are moved into the store in one pass
+  // that leaves it exactly as those calls would (MutableContainer::setInOrder), and
+  // setNodeValue is not called: a class that overrides setNodeValue sees these writes only
+  // while observed. Otherwise setNodeValue is called for each, with its notifications, and
+  // the values are left as they were. \pre order and values have the same size.
+  void setNodeValues(const std::vector<node> &order, std::vector<NodeValue> &values) {
+    writeValues(order, values);
+  }
+  void setEdgeValues(const std::vector<edge> &order, std::vector<EdgeValue> &values) {
+    writeValues(order, values);
+  }
   // v becomes the default and every node reads it; one before/after pair of notifications.
   virtual void setAllNodeValue(NodeConstRef v) { writeAll<node>(v); }
   // v becomes the default while every node of the graph keeps its value; no notification.
@@ -296,6 +308,8 @@ private:
 
   // Writes, copies and queries (cxx/AbstractProperty.cxx).
   template <class ELT> void writeValue(ELT e, ConstRefOf<ELT> v);
+  template <class ELT>
+  void writeValues(const std::vector<ELT> &order, std::vector<ValueOf<ELT>> &values);
   template <class ELT> void writeAll(ConstRefOf<ELT> v);
   template <class ELT> void changeDefault(ConstRefOf<ELT> v);
   template <class ELT> void writeToGraph(ConstRefOf<ELT> v, const Graph *g);

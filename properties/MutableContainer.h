@@ -119,6 +119,13 @@ public:
   // default. forceRemoval: a removal at an in-range VectorState index that already reads as
   // default still lowers the count (never below 0). \pre i != NO_INDEX (rejected with an error).
   void set(unsigned int i, typename Stored::ReturnedConstValue value, bool forceRemoval = false);
+  // Stores values[k] at indices[k] for k = 0 .. count - 1, moving the values in, and ends in
+  // exactly the state that set(indices[k], values[k]) called for each k in turn leaves: the
+  // same storage state, bounds, count and values. Where every value differs from the default,
+  // values held by pointer are not copied and the store is rebuilt once, whatever number of
+  // switches the single stores would have made; otherwise it is those single stores. On an
+  // allocation failure the store and the values are as they were. \pre no index is NO_INDEX.
+  void setInOrder(const unsigned int *indices, TYPE *values, std::size_t count);
   // The value at i: its stored value or the default.
   typename Stored::ReturnedConstValue get(unsigned int i) const;
   // The value at i; notDefault tells whether i holds a stored value.
@@ -141,6 +148,10 @@ private:
   // Test-only hook: lets the tests force a corrupt state to exercise the state guard.
   friend struct MutableContainerTestAccess<TYPE>;
 
+  // Whether the switching rule turns `state` to the other state for a store spanning
+  // [low, high] holding count values.
+  static bool switchDue(StorageState state, unsigned int low, unsigned int high,
+                        unsigned int count);
   // The density check: may switch state for a store spanning [low, high] holding count values.
   void compress(unsigned int low, unsigned int high, unsigned int count);
   // Puts `owned` into the queue at index i, growing the queue with default slots. On failure

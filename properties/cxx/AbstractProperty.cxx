@@ -46,6 +46,28 @@ void AbstractProperty<Tnode, Tedge, Tprop>::writeValue(ELT e, ConstRefOf<ELT> v)
 
 template <class Tnode, class Tedge, class Tprop>
 template <class ELT>
+void AbstractProperty<Tnode, Tedge, Tprop>::writeValues(const std::vector<ELT> &order,
+                                                        std::vector<ValueOf<ELT>> &values) {
+  if (this->countObservers() != 0) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+      callSetValue(order[k], values[k]);
+    return;
+  }
+  MutableContainer<ValueOf<ELT>> &store = half<ELT>().values;
+  if constexpr (StoredType<ValueOf<ELT>>::isPointer) {
+    std::vector<unsigned int> ids(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+      ids[k] = order[k].id;
+    store.setInOrder(ids.data(), values.data(), ids.size());
+  } else {
+    // Values held in place are stored one by one (std::vector<bool> has no array to hand on).
+    for (std::size_t k = 0; k < order.size(); ++k)
+      store.set(order[k].id, values[k]);
+  }
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
 void AbstractProperty<Tnode, Tedge, Tprop>::writeAll(ConstRefOf<ELT> v) {
   notifyBeforeAll(ELT());
   // v may refer to a value of this property, which setAll releases: work from a copy.

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "host/Streams.h"
 
@@ -245,18 +246,175 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
 }
 
 template <class TYPE>
-void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsigned int count) {
-  if (high == NO_INDEX || high - low < SWITCH_MIN_SPAN)
+void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *values,
+                                        std::size_t count) {
+  if (count == 0)
     return;
+  bool oneStoreEach = !Stored::isPointer || (state_ != VectorState && state_ != HashState);
+  unsigned int maxIndex = 0;
+  for (std::size_t k = 0; k < count && !oneStoreEach; ++k) {
+    oneStoreEach = indices[k] == NO_INDEX || Stored::equal(defaultCopy_, values[k]);
+    maxIndex = std::max(maxIndex, indices[k]);
+  }
+  if (oneStoreEach) {
+    for (std::size_t k = 0; k < count; ++k)
+      set(indices[k], values[k]);
+    return;
+  }
+  if constexpr (Stored::isPointer) {
+    // Which indices hold a value, before and while the stores are replayed: without removals
+    // the set only grows, so its bounds and size are kept as it grows.
+    const std::size_t cover = std::max<std::size_t>(
+        std::size_t(maxIndex) + 1, highIndex_ == NO_INDEX ? 0 : std::size_t(highIndex_) + 1);
+    std::vector<bool> held(cover, false);
+    unsigned int heldLow = NO_INDEX, heldHigh = 0, heldCount = 0;
+    const auto hold = [&](unsigned int i) {
+      if (held[i])
+        return;
+      held[i] = true;
+      heldLow = std::min(heldLow, i);
+      heldHigh = std::max(heldHigh, i);
+      ++heldCount;
+    };
+    if (state_ == VectorState) {
+      unsigned int index = lowIndex_;
+      for (const Value &slot : *vectorSlots_) {
+        if (!refersToDefault(slot))
+          hold(index);
+        ++index;
+      }
+    } else {
+      for (const auto &entry : *hashSlots_)
+        hold(entry.first);
+    }
+
+    // Replays set()'s bookkeeping: the density check, the switches and the count.
+    StorageState state = state_;
+    unsigned int low = lowIndex_, high = highIndex_, stored = insertedCount_;
+    for (std::size_t k = 0; k < count; ++k) {
+      const unsigned int i = indices[k];
+      if (switchDue(state, std::min(low, i), std::max(high, i), stored)) {
+        if (state == VectorState) {
+          low = heldLow;
+          high = heldHigh;
+        } else {
+          low = heldCount ? heldLow : NO_INDEX;
+          high = heldCount ? heldHigh : NO_INDEX;
+        }
+        stored = heldCount;
+        state = state == VectorState ? HashState : VectorState;
+      }
+      if (state == VectorState && low == NO_INDEX) {
+        low = high = i;
+        ++stored;
+      } else {
+        high = std::max(high, i);
+        low = std::min(low, i);
+        if (!held[i])
+          ++stored;
+      }
+      hold(i);
+    }
+
+    // The new copies and the new storage are made before anything changes; a failure gives
+    // every value back and leaves the store as it was.
+    std::vector<Value> copies;
+    copies.reserve(count);
+    auto giveBack = [&] {
+      for (std::size_t k = 0; k < copies.size(); ++k) {
+        values[k] = std::move(*copies[k]);
+        Stored::destroy(copies[k]);
+      }
+    };
+    std::unique_ptr<ValueQueue> queue;
+    std::unique_ptr<ValueTable> table;
+    try {
+      for (std::size_t k = 0; k < count; ++k)
+        copies.push_back(new TYPE(std::move(values[k])));
+      if (state == VectorState) {
+        queue = std::make_unique<ValueQueue>(std::size_t(high - low) + 1, defaultCopy_);
+      } else {
+        table = std::make_unique<ValueTable>();
+        table->reserve(heldCount);
+      }
+      // The values already stored that no store of the batch replaces move over first.
+      const auto place = [&](unsigned int i, Value v) {
+        if (queue)
+          (*queue)[i - low] = v;
+        else
+          (*table)[i] = v;
+      };
+      std::vector<bool> replaced(cover, false);
+      for (std::size_t k = 0; k < count; ++k)
+        replaced[indices[k]] = true;
+      if (state_ == VectorState) {
+        unsigned int index = lowIndex_;
+        for (const Value &slot : *vectorSlots_) {
+          if (!refersToDefault(slot) && !replaced[index])
+            place(index, slot);
+          ++index;
+        }
+      } else {
+        for (const auto &entry : *hashSlots_)
+          if (!replaced[entry.first])
+            place(entry.first, entry.second);
+      }
+      // A later store of the same index wins, as it would one store after another.
+      for (std::size_t k = 0; k < count; ++k)
+        place(indices[k], copies[k]);
+    } catch (...) {
+      giveBack();
+      throw;
+    }
+
+    // Commit: release the values the batch replaced (also earlier stores of a repeated index).
+    std::vector<bool> kept(cover, false);
+    for (std::size_t k = count; k-- > 0;) {
+      if (kept[indices[k]])
+        Stored::destroy(copies[k]);
+      kept[indices[k]] = true;
+    }
+    if (state_ == VectorState) {
+      unsigned int index = lowIndex_;
+      for (const Value &slot : *vectorSlots_) {
+        if (!refersToDefault(slot) && kept[index])
+          Stored::destroy(slot);
+        ++index;
+      }
+    } else {
+      for (const auto &entry : *hashSlots_)
+        if (kept[entry.first])
+          Stored::destroy(entry.second);
+    }
+    vectorSlots_ = std::move(queue);
+    hashSlots_ = std::move(table);
+    state_ = state;
+    lowIndex_ = low;
+    highIndex_ = high;
+    insertedCount_ = stored;
+  }
+}
+
+template <class TYPE>
+bool MutableContainer<TYPE>::switchDue(StorageState state, unsigned int low, unsigned int high,
+                                       unsigned int count) {
+  if (high == NO_INDEX || high - low < SWITCH_MIN_SPAN)
+    return false;
   const double spanSlots = static_cast<double>(high - low) + 1.0;
   const double stored = static_cast<double>(count);
+  return state == VectorState ? stored < spanSlots * HASH_BELOW_DENSITY
+                              : stored > spanSlots * QUEUE_ABOVE_DENSITY;
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsigned int count) {
   switch (state_) {
   case VectorState:
-    if (stored < spanSlots * HASH_BELOW_DENSITY)
+    if (switchDue(VectorState, low, high, count))
       vecttohash();
     return;
   case HashState:
-    if (stored > spanSlots * QUEUE_ABOVE_DENSITY)
+    if (switchDue(HashState, low, high, count))
       hashtovect();
     return;
   }

@@ -1,0 +1,155 @@
+// setInOrder against the single stores it stands for: two stores get the same history (stores,
+// removals, forced removals, default changes), then one gets a batch and the other the same
+// values one set() at a time; both must end in the same state, bounds, count and values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "MutableContainerTestSupport.h"
+
+namespace {
+
+using namespace mctest;
+using kel::HashState;
+using kel::VectorState;
+
+template <class T> class MutableContainerBatch : public ::testing::Test {
+protected:
+  // The same random history on both stores, leaving them in either state.
+  void history(std::mt19937 &rng, unsigned base, unsigned span, int steps) {
+    for (int op = 0; op < steps; ++op) {
+      const unsigned i = base + rng() % span;
+      const unsigned r = rng() % 10;
+      const T value = Sample<T>::make(int(rng() % 5));
+      if (r < 6) {
+        batch.set(i, value);
+        single.set(i, value);
+      } else if (r < 8) {
+        batch.set(i, defaultValue);
+        single.set(i, defaultValue);
+      } else if (r < 9) {
+        batch.set(i, defaultValue, true);
+        single.set(i, defaultValue, true);
+      } else if (kel::StoredType<T>::isPointer) {
+        defaultValue = Sample<T>::make(int(rng() % 5));
+        batch.replaceDefault(defaultValue);
+        single.replaceDefault(defaultValue);
+      }
+    }
+  }
+
+  // Writes `values` at `indices`: the batch store in one call, the other one by one.
+  void write(const std::vector<unsigned> &indices, std::vector<T> values) {
+    for (std::size_t k = 0; k < indices.size(); ++k)
+      single.set(indices[k], values[k]);
+    batch.setInOrder(indices.data(), values.data(), indices.size());
+  }
+
+  ::testing::AssertionResult same(unsigned from, unsigned to) const {
+    if (batch.storageState() != single.storageState() || batch.lowIndex() != single.lowIndex() ||
+        batch.highIndex() != single.highIndex() ||
+        batch.numberOfStoredValues() != single.numberOfStoredValues())
+      return ::testing::AssertionFailure()
+             << "state/low/high/count " << batch.storageState() << "/" << batch.lowIndex() << "/"
+             << batch.highIndex() << "/" << batch.numberOfStoredValues() << " against "
+             << single.storageState() << "/" << single.lowIndex() << "/" << single.highIndex()
+             << "/" << single.numberOfStoredValues();
+    for (unsigned i = from; i <= to; ++i) {
+      bool a = false, b = false;
+      if (!(batch.get(i, a) == single.get(i, b)) || a != b)
+        return ::testing::AssertionFailure() << "index " << i << " differs";
+    }
+    std::vector<unsigned> x = drain(batch.findAllValues(defaultValue, false));
+    std::vector<unsigned> y = drain(single.findAllValues(defaultValue, false));
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    if (x != y)
+      return ::testing::AssertionFailure() << "the stored indices differ";
+    return ::testing::AssertionSuccess();
+  }
+
+  kel::MutableContainer<T> batch, single;
+  T defaultValue = T();
+};
+
+using BatchTypes = ::testing::Types<DoubleVec, CoordVec, double>;
+TYPED_TEST_SUITE(MutableContainerBatch, BatchTypes);
+
+// Shuffled windows (as creation-order ids come in a pre-order), ascending runs, sparse and
+// repeated indices, after histories that leave every state: the single stores switch many
+// times, the batch must land where they do.
+TYPED_TEST(MutableContainerBatch, EndsWhereTheSingleStoresEnd) {
+  int switchingBatches = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    this->batch.setAll(TypeParam());
+    this->single.setAll(TypeParam());
+    this->defaultValue = TypeParam();
+    const unsigned base = seed % 3 == 0 ? 0 : rng() % 5000;
+    const unsigned span = 20 + rng() % 3000;
+    this->history(rng, base, span, int(seed % 4) * 40);
+
+    std::vector<unsigned> indices(1 + rng() % 2000);
+    switch (seed % 4) {
+    case 0: // a permutation of a window
+      std::iota(indices.begin(), indices.end(), base + rng() % 100);
+      std::shuffle(indices.begin(), indices.end(), rng);
+      break;
+    case 1: // ascending
+      std::iota(indices.begin(), indices.end(), base);
+      break;
+    case 2: // sparse
+      for (unsigned &i : indices)
+        i = rng() % 1000000;
+      break;
+    default: // repeats within a small window
+      for (unsigned &i : indices)
+        i = base + rng() % 40;
+    }
+    std::vector<TypeParam> values;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+      values.push_back(Sample<TypeParam>::make(int(rng() % 5)));
+    kel::MutableContainer<TypeParam> probe;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      const auto s = probe.storageState();
+      probe.set(indices[k], values[k]);
+      switchingBatches += s != probe.storageState();
+    }
+    this->write(indices, values);
+    const unsigned low = std::min(base, *std::min_element(indices.begin(), indices.end()));
+    const unsigned high = std::max(base + span, *std::max_element(indices.begin(), indices.end()));
+    ASSERT_TRUE(this->same(low, std::min(high, low + 20000)));
+  }
+  // Worth something only if the single stores switched on the way.
+  EXPECT_GT(switchingBatches, 10);
+}
+
+// A batch holding the default (a removal) is the single stores themselves.
+TYPED_TEST(MutableContainerBatch, ABatchWithRemovalsEndsWhereTheSingleStoresEnd) {
+  std::mt19937 rng(99);
+  this->history(rng, 0, 200, 150);
+  std::vector<unsigned> indices;
+  std::vector<TypeParam> values;
+  for (int k = 0; k < 300; ++k) {
+    indices.push_back(rng() % 400);
+    values.push_back(k % 7 == 0 ? this->defaultValue : Sample<TypeParam>::make(k % 5));
+  }
+  this->write(indices, values);
+  ASSERT_TRUE(this->same(0, 400));
+}
+
+TEST(MutableContainerBatchValues, StoredValuesAreTheBatchsOwnMovedIn) {
+  kel::MutableContainer<DoubleVec> store;
+  std::vector<DoubleVec> values{{1.0, 2.0}, {3.0}};
+  const double *first = values[0].data();
+  const unsigned indices[] = {4, 2};
+  store.setInOrder(indices, values.data(), 2);
+  EXPECT_EQ(store.get(4).data(), first) << "the value was copied, not moved in";
+  EXPECT_EQ(store.get(2), DoubleVec{3.0});
+  EXPECT_EQ(store.numberOfStoredValues(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// setNodeValues and setEdgeValues: observed, they are the single writes with their
+// notifications in order; unobserved, they leave the property as the single writes would.
+#include <gtest/gtest.h>
+
+#include "PropertyTestSupport.h"
+#include "host/VectorProperties.h"
+
+namespace {
+
+using kel::Coord;
+using kel::node;
+using proptest::EventRecorder;
+using proptest::Notice;
+using proptest::SmallGraph;
+
+std::vector<std::vector<Coord>> outlines(int count) {
+  std::vector<std::vector<Coord>> values;
+  for (int k = 0; k < count; ++k)
+    values.push_back({Coord(float(k), 1.f, 0.f), Coord(2.f, float(k), 0.f)});
+  return values;
+}
+
+TEST(PropertyBatchWrite, ObservedItIsTheSingleWritesWithTheirNotifications) {
+  SmallGraph g;
+  kel::CoordVectorProperty p(&g.root, "p");
+  EventRecorder recorder;
+  p.addObserver(&recorder);
+  const std::vector<node> order{g.n[3], g.n[0], g.n[4]};
+  std::vector<std::vector<Coord>> values = outlines(3);
+  const auto given = values;
+  p.setNodeValues(order, values);
+  EXPECT_EQ(recorder.events,
+            proptest::concat({proptest::nodeWrite(g.n[3]), proptest::nodeWrite(g.n[0]),
+                              proptest::nodeWrite(g.n[4])}));
+  EXPECT_EQ(values, given) << "observed writes copy, so the caller keeps its values";
+  for (std::size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(p.nodeValue(order[k]), given[k]);
+  p.removeObserver(&recorder);
+}
+
+TEST(PropertyBatchWrite, UnobservedItLeavesWhatTheSingleWritesLeave) {
+  SmallGraph g;
+  kel::CoordVectorProperty batch(&g.root, "batch"), single(&g.root, "single");
+  const std::vector<node> order{g.n[4], g.n[1], g.n[2], node(40), g.n[1]};
+  std::vector<std::vector<Coord>> values = outlines(5);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    single.setNodeValue(order[k], values[k]);
+  batch.setNodeValues(order, values);
+  EXPECT_EQ(batch.numberOfNonDefaultValuatedNodes(), single.numberOfNonDefaultValuatedNodes());
+  for (unsigned id = 0; id <= 40; ++id)
+    EXPECT_EQ(batch.nodeValue(node(id)), single.nodeValue(node(id))) << "node " << id;
+
+  kel::DoubleVectorProperty edges(&g.root, "edges");
+  std::vector<std::vector<double>> lengths{{1.0}, {2.0, 3.0}};
+  edges.setEdgeValues({g.e[2], g.e[0]}, lengths);
+  EXPECT_EQ(edges.edgeValue(g.e[2]), std::vector<double>{1.0});
+  EXPECT_EQ(edges.edgeValue(g.e[0]), (std::vector<double>{2.0, 3.0}));
+  EXPECT_EQ(edges.numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+} // namespace
