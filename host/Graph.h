@@ -75,6 +75,13 @@ public:
   Iterator<node> *children(node n) const;
   // outdeg(n).
   unsigned int childCount(node n) const;
+  // Calls fn(child) for the target of every edge leaving n, in out-edge order, without making
+  // an iterator. fn must not change the graph. Precondition: containsNode(n).
+  template <class F> void forEachChild(node n, F &&fn) const {
+    const std::vector<std::pair<node, node>> &ends = root_->ends_;
+    for (edge e : adjacency(n).out)
+      fn(ends[e.id].second);
+  }
   // The first node of nodeArray() with no entering edge; invalid when there is none.
   node sourceNode() const;
 

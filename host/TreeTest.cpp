@@ -4,7 +4,7 @@
 #include "Graph.h"
 #include "StaticProperty.h"
 
-#include <memory>
+#include <vector>
 
 namespace kel {
 
@@ -19,24 +19,23 @@ bool TreeTest::isTree(const Graph *graph) {
   for (node n : graph->nodeArray())
     if (graph->indeg(n) != (n == root ? 0u : 1u))
       return false;
-  NodeStaticProperty<bool> reached(graph, false);
+  NodeStaticProperty<char> reached(graph, 0);
   std::vector<node> pending{root};
-  reached[root] = true;
+  reached[root] = 1;
   unsigned int reachedCount = 1;
-  while (!pending.empty()) {
+  bool twice = false;
+  while (!pending.empty() && !twice) {
     const node n = pending.back();
     pending.pop_back();
-    std::unique_ptr<Iterator<node>> children(graph->children(n));
-    while (children->hasNext()) {
-      const node child = children->next();
-      if (reached[child])
-        return false;
-      reached[child] = true;
+    graph->forEachChild(n, [&](node child) {
+      char &seen = reached[child];
+      twice = twice || seen;
+      seen = 1;
       ++reachedCount;
       pending.push_back(child);
-    }
+    });
   }
-  return reachedCount == graph->nodeCount();
+  return !twice && reachedCount == graph->nodeCount();
 }
 
 } // namespace kel

@@ -115,6 +115,10 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
   LabelPath label;
   if (!(end + LABEL_END_MARGIN > start))
     return label;
+  // The usual counts: 7 points below a quarter turn's half, 21 from it on.
+  const std::size_t expected = width < QUARTER_PI ? 7 : 21;
+  label.points.reserve(expected);
+  label.sizes.reserve(expected);
   double angle = start;
   for (;;) {
     label.points.push_back(polarPoint(angle, midRadius));

@@ -13,9 +13,12 @@
 #include "sunburst/SectorGeometry.h"
 
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -25,6 +28,9 @@ constexpr double ROOT_START_ANGLE = -1.5707963267948966;
 constexpr double ROOT_END_ANGLE = 4.71238898038469;
 constexpr double ROOT_INNER_RADIUS = 5.0;
 constexpr int COMPLEX_POLYGON_SHAPE = 50;
+// Sectors a thread should have to place before another one joins: below this a second thread
+// costs more to wake than it saves.
+constexpr std::uint64_t GEOMETRY_GRAIN = 2048;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
 const char *const POLYGONS = "viewPolygonCoords";
@@ -65,14 +71,176 @@ void reportNonFiniteWeights(const kel::Graph &graph,
   kel::error() << "SunBurst: the leaf sizes sum to more than the largest double" << std::endl;
 }
 
-// The span and ring of a node waiting to be placed.
-struct PendingSector {
-  kel::node n;
+// The span and ring of a node to be placed.
+struct Sector {
   double startAngle;
   double endAngle;
   double innerRadius;
   double radiusIncr;
 };
+
+// Whether writes into p may go through the batch path: nothing observes it and it is exactly
+// the host's class, so no override of setNodeValue is bypassed. A missing property is not
+// written at all.
+template <class T> bool quiet(const T *p) {
+  return p == nullptr || (typeid(*p) == typeid(T) && p->countObservers() == 0);
+}
+
+// The nodes of the subtree of n in depth-first pre-order, children in children() order.
+std::vector<kel::node> preOrder(const kel::Graph &graph, kel::node n) {
+  std::vector<kel::node> order;
+  std::vector<kel::node> pending{n};
+  std::vector<kel::node> kids;
+  while (!pending.empty()) {
+    const kel::node v = pending.back();
+    pending.pop_back();
+    order.push_back(v);
+    kids.clear();
+    graph.forEachChild(v, [&](kel::node c) { kids.push_back(c); });
+    pending.insert(pending.end(), kids.rbegin(), kids.rend());
+  }
+  return order;
+}
+
+// Completes the weights of a pre-order's nodes, children before parents: what a post-order
+// walk does, with the same additions in the same order.
+void sumWeights(const kel::Graph &graph, const std::vector<kel::node> &order,
+                kel::NodeStaticProperty<double> &weights) {
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const kel::node v = order[k];
+    if (graph.childCount(v) == 0) {
+      if (weights[v] < MIN_LEAF_WEIGHT)
+        weights[v] = MIN_LEAF_WEIGHT;
+      continue;
+    }
+    double sum = 0.0;
+    graph.forEachChild(v, [&](kel::node c) { sum = sum + weights[c]; });
+    weights[v] = sum;
+  }
+}
+
+// Everything the placement computes before anything is written: per pre-order rank the
+// outline and the label, per node position the centre and extents of the outline's box.
+struct PlacedSectors {
+  std::vector<std::vector<kel::Coord>> outlines;
+  std::vector<std::vector<kel::Coord>> labelPoints;
+  std::vector<std::vector<double>> labelSizes;
+  std::vector<kel::Coord> centres;
+  std::vector<kel::Size> extents;
+};
+
+// The centre and extents of the bounding box of a non-empty outline, in single precision.
+void boundingBox(const std::vector<kel::Coord> &outline, kel::Coord &centre, kel::Size &extent) {
+  kel::Coord low = outline.front();
+  kel::Coord high = outline.front();
+  for (const kel::Coord &p : outline)
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (p[axis] < low[axis])
+        low[axis] = p[axis];
+      if (p[axis] > high[axis])
+        high[axis] = p[axis];
+    }
+  centre = (low + high) * 0.5f;
+  extent = kel::Size(high.x() - low.x(), high.y() - low.y(), 1.0f);
+}
+
+// Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
+// which depends on its own range only and is computed by a team sized to the work.
+PlacedSectors placeSectors(const kel::Graph &graph, const std::vector<kel::node> &order,
+                           const Sector &first, bool realSurface,
+                           const kel::NodeStaticProperty<double> &weights) {
+  const std::size_t count = order.size();
+  std::vector<unsigned int> rank(graph.nodeCount());
+  for (std::size_t k = 0; k < count; ++k)
+    rank[graph.nodePosition(order[k])] = static_cast<unsigned int>(k);
+  std::vector<Sector> sectors(count);
+  sectors[0] = first;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Sector s = sectors[k];
+    const double anglePerWeight = (s.endAngle - s.startAngle) / weights[order[k]];
+    const double nextInnerRadius = s.innerRadius + s.radiusIncr + radiusSpace;
+    const double nextIncr =
+        nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius, realSurface);
+    double angle = s.startAngle;
+    graph.forEachChild(order[k], [&](kel::node c) {
+      const double share = weights[c] * anglePerWeight;
+      sectors[rank[graph.nodePosition(c)]] =
+          Sector{angle, share + angle, nextInnerRadius, nextIncr};
+      angle = angle + share;
+    });
+  }
+
+  PlacedSectors placed;
+  placed.outlines.resize(count);
+  placed.labelPoints.resize(count);
+  placed.labelSizes.resize(count);
+  placed.centres.resize(graph.nodeCount());
+  placed.extents.resize(graph.nodeCount());
+  const std::int64_t last = static_cast<std::int64_t>(count);
+  std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 256) num_threads(kel::teamSize(count, GEOMETRY_GRAIN))
+  for (std::int64_t k = 0; k < last; ++k) {
+    try {
+      const Sector &s = sectors[k];
+      std::vector<kel::Coord> outline =
+          sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      const unsigned int position = graph.nodePosition(order[k]);
+      boundingBox(outline, placed.centres[position], placed.extents[position]);
+      LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      placed.outlines[k] = std::move(outline);
+      placed.labelPoints[k] = std::move(label.points);
+      placed.labelSizes[k] = std::move(label.sizes);
+    } catch (...) {
+      // An exception must not leave the parallel region; the first is thrown after it.
+#pragma omp critical(sunburstGeometryFailure)
+      if (!failure)
+        failure = std::current_exception();
+    }
+  }
+  if (failure)
+    std::rethrow_exception(failure);
+  return placed;
+}
+
+// Writes outlines and labels in pre-order. True when the batch path wrote them (nothing
+// observed the three properties), so that `placed`'s boxes stand for the stored outlines;
+// false when they were written one node at a time, label properties looked up at every node.
+bool writeSectors(kel::Graph &graph, const std::vector<kel::node> &order, PlacedSectors &placed,
+                  kel::CoordVectorProperty *polygons) {
+  const std::string labelPathsName(LABEL_PATHS);
+  const std::string labelSizesName(LABEL_SIZES);
+  if (quiet(polygons)) {
+    // Unobserved, the polygons cannot tell that the label properties are made before the
+    // root's outline is written rather than after.
+    kel::CoordVectorProperty *paths =
+        sharedProperty<kel::CoordVectorProperty>(graph, labelPathsName);
+    kel::DoubleVectorProperty *sizes =
+        sharedProperty<kel::DoubleVectorProperty>(graph, labelSizesName);
+    if (quiet(paths) && quiet(sizes)) {
+      if (polygons != nullptr)
+        polygons->setNodeValues(order, placed.outlines);
+      if (paths != nullptr)
+        paths->setNodeValues(order, placed.labelPoints);
+      if (sizes != nullptr)
+        sizes->setNodeValues(order, placed.labelSizes);
+      return true;
+    }
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const kel::node n = order[k];
+    if (polygons != nullptr)
+      polygons->setNodeValue(n, placed.outlines[k]);
+    kel::CoordVectorProperty *paths =
+        sharedProperty<kel::CoordVectorProperty>(graph, labelPathsName);
+    kel::DoubleVectorProperty *sizes =
+        sharedProperty<kel::DoubleVectorProperty>(graph, labelSizesName);
+    if (paths != nullptr)
+      paths->setNodeValue(n, placed.labelPoints[k]);
+    if (sizes != nullptr)
+      sizes->setNodeValue(n, placed.labelSizes[k]);
+  }
+  return false;
+}
 
 } // namespace
 
@@ -142,119 +310,50 @@ bool SunBurst::run() {
   }
 
   const kel::node root = graph->sourceNode();
-  updateSize(root, weights);
+  const std::vector<kel::node> order = preOrder(*graph, root);
+  sumWeights(*graph, order, weights);
   if (!std::isfinite(weights[root])) {
     reportNonFiniteWeights(*graph, weights);
     return false;
   }
 
   kel::CoordVectorProperty *polygons = localProperty<kel::CoordVectorProperty>(*graph, POLYGONS);
-  layout(root, ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR,
-         realSurface, weights, polygons);
+  PlacedSectors placed =
+      placeSectors(*graph, order,
+                   Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
+                   realSurface, weights);
+  const bool boxesKnown = writeSectors(*graph, order, placed, polygons);
+  placed.outlines = {};
+  placed.labelPoints = {};
+  placed.labelSizes = {};
 
   kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT);
   positions->setAllEdgeValue(std::vector<kel::Coord>());
   kel::IntegerProperty *shapes = localProperty<kel::IntegerProperty>(*graph, SHAPE);
   kel::SizeProperty *extents = localProperty<kel::SizeProperty>(*graph, SIZE);
 
-  std::unique_ptr<kel::Iterator<kel::node>> nodes(graph->allNodes());
-  while (nodes->hasNext()) {
-    const kel::node n = nodes->next();
-    const std::vector<kel::Coord> &outline = polygons->nodeValue(n);
-    kel::Coord low = outline.front();
-    kel::Coord high = outline.front();
-    for (const kel::Coord &p : outline)
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        if (p[axis] < low[axis])
-          low[axis] = p[axis];
-        if (p[axis] > high[axis])
-          high[axis] = p[axis];
-      }
-    positions->setNodeValue(n, (low + high) * 0.5f);
-    extents->setNodeValue(n, kel::Size(high.x() - low.x(), high.y() - low.y(), 1.0f));
+  const std::vector<kel::node> &nodes = graph->nodeArray();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const kel::node n = nodes[i];
+    // Read back when observers may have changed an outline after it was written.
+    if (!boxesKnown)
+      boundingBox(polygons->nodeValue(n), placed.centres[i], placed.extents[i]);
+    positions->setNodeValue(n, placed.centres[i]);
+    extents->setNodeValue(n, placed.extents[i]);
     shapes->setNodeValue(n, COMPLEX_POLYGON_SHAPE);
   }
   return true;
 }
 
 void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights) {
-  // One frame per inner node on the current path: its remaining children and the sum so far.
-  struct Frame {
-    kel::node n;
-    std::unique_ptr<kel::Iterator<kel::node>> children;
-    double sum;
-  };
-  auto finishLeaf = [&](kel::node leaf) {
-    if (weights[leaf] < MIN_LEAF_WEIGHT)
-      weights[leaf] = MIN_LEAF_WEIGHT;
-  };
-  if (graph->childCount(n) == 0) {
-    finishLeaf(n);
-    return;
-  }
-  std::vector<Frame> path;
-  path.push_back(Frame{n, std::unique_ptr<kel::Iterator<kel::node>>(graph->children(n)), 0.0});
-  while (!path.empty()) {
-    Frame &top = path.back();
-    if (top.children->hasNext()) {
-      const kel::node c = top.children->next();
-      if (graph->childCount(c) == 0) {
-        finishLeaf(c);
-        top.sum = top.sum + weights[c];
-      } else {
-        path.push_back(
-            Frame{c, std::unique_ptr<kel::Iterator<kel::node>>(graph->children(c)), 0.0});
-      }
-      continue;
-    }
-    const kel::node done = top.n;
-    weights[done] = top.sum;
-    path.pop_back();
-    if (!path.empty())
-      path.back().sum = path.back().sum + weights[done];
-  }
+  sumWeights(*graph, preOrder(*graph, n), weights);
 }
 
 void SunBurst::layout(kel::node n, double startAngle, double endAngle, double innerRadius,
                       double radiusIncr, bool realSurface, kel::NodeStaticProperty<double> &weights,
                       kel::CoordVectorProperty *polygons) {
-  // The two label properties are looked up by name at every node; the names are made once.
-  const std::string labelPathsName(LABEL_PATHS);
-  const std::string labelSizesName(LABEL_SIZES);
-  std::vector<PendingSector> pending{{n, startAngle, endAngle, innerRadius, radiusIncr}};
-  std::vector<PendingSector> children;
-  while (!pending.empty()) {
-    const PendingSector s = pending.back();
-    pending.pop_back();
-
-    if (polygons != nullptr)
-      polygons->setNodeValue(s.n,
-                             sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr));
-    const LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-    kel::CoordVectorProperty *paths =
-        sharedProperty<kel::CoordVectorProperty>(*graph, labelPathsName);
-    kel::DoubleVectorProperty *sizes =
-        sharedProperty<kel::DoubleVectorProperty>(*graph, labelSizesName);
-    if (paths != nullptr)
-      paths->setNodeValue(s.n, label.points);
-    if (sizes != nullptr)
-      sizes->setNodeValue(s.n, label.sizes);
-
-    const double anglePerWeight = (s.endAngle - s.startAngle) / weights[s.n];
-    const double nextInnerRadius = s.innerRadius + s.radiusIncr + radiusSpace;
-    const double nextIncr =
-        nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius, realSurface);
-    // The children's ranges are summed in iteration order, then stacked in reverse so that they
-    // are placed in that order: pre-order, as a recursive walk would place them.
-    children.clear();
-    double angle = s.startAngle;
-    std::unique_ptr<kel::Iterator<kel::node>> it(graph->children(s.n));
-    while (it->hasNext()) {
-      const kel::node c = it->next();
-      const double share = weights[c] * anglePerWeight;
-      children.push_back(PendingSector{c, angle, share + angle, nextInnerRadius, nextIncr});
-      angle = angle + share;
-    }
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
+  const std::vector<kel::node> order = preOrder(*graph, n);
+  PlacedSectors placed = placeSectors(
+      *graph, order, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface, weights);
+  writeSectors(*graph, order, placed, polygons);
 }

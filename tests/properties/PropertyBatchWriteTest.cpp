@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PropertyTestSupport.h"
-#include "host/VectorProperties.h"
+#include "properties/VectorProperties.h"
 
 namespace {
 

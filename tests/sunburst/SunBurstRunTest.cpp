@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +370,76 @@ TEST(SunBurstRun, SecondRunOverwritesEveryNode) {
   EXPECT_EQ(graph.localPropertyNames().size(), 6u);
   EXPECT_NEAR(radiusOf(outlineOf(graph, n[1]).back()), 26.0, 1e-5);
   EXPECT_NEAR(radiusOf(outlineOf(graph, n[3]).back()), 37.0, 1e-5);
+}
+
+// Records the node writes a property reports.
+struct WriteRecorder : kel::Observable {
+  std::vector<std::pair<kel::EventType, unsigned>> events;
+  void treatEvent(const kel::Event &event) override {
+    if (event.type != kel::EventType::Deleted)
+      events.emplace_back(event.type, event.id);
+  }
+};
+
+// With an observer on the outlines the run writes node by node, looking the label properties
+// up at every node; unobserved it moves whole pre-orders in. Both must leave the same six
+// results, bit for bit, and the observer must hear every node's write in pre-order.
+TEST(SunBurstRun, ObservedAndUnobservedRunsLeaveTheSameResults) {
+  std::mt19937 rng(5);
+  std::vector<int> parents{-1};
+  for (int i = 1; i < 3000; ++i)
+    parents.push_back(int(rng() % unsigned(i)));
+  kel::Graph quiet, observed;
+  const std::vector<kel::node> a = buildTree(quiet, parents);
+  const std::vector<kel::node> b = buildTree(observed, parents);
+  auto *watched = new kel::CoordVectorProperty(&observed);
+  observed.attachProperty("viewPolygonCoords", watched);
+  WriteRecorder recorder;
+  watched->addObserver(&recorder);
+  ASSERT_TRUE(runSunBurst(quiet));
+  ASSERT_TRUE(runSunBurst(observed));
+  watched->removeObserver(&recorder);
+
+  EXPECT_EQ(quiet.localPropertyNames(),
+            std::vector<std::string>(std::begin(RESULT_NAMES), std::end(RESULT_NAMES)));
+  const auto same = [](const auto &x, const auto &y) {
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto of = [](kel::Graph &g, const char *name) { return g.findProperty(name); };
+    auto *pa = dynamic_cast<kel::CoordVectorProperty *>(of(quiet, "viewLabelPaths"));
+    auto *pb = dynamic_cast<kel::CoordVectorProperty *>(of(observed, "viewLabelPaths"));
+    auto *sa = dynamic_cast<kel::DoubleVectorProperty *>(of(quiet, "viewLabelPathsSize"));
+    auto *sb = dynamic_cast<kel::DoubleVectorProperty *>(of(observed, "viewLabelPathsSize"));
+    auto *la = dynamic_cast<kel::LayoutProperty *>(of(quiet, "viewLayout"));
+    auto *lb = dynamic_cast<kel::LayoutProperty *>(of(observed, "viewLayout"));
+    auto *za = dynamic_cast<kel::SizeProperty *>(of(quiet, "viewSize"));
+    auto *zb = dynamic_cast<kel::SizeProperty *>(of(observed, "viewSize"));
+    ASSERT_TRUE(pa && pb && sa && sb && la && lb && za && zb);
+    ASSERT_TRUE(same(outlineOf(quiet, a[i]), outlineOf(observed, b[i]))) << "node " << i;
+    ASSERT_TRUE(same(pa->nodeValue(a[i]), pb->nodeValue(b[i]))) << "node " << i;
+    ASSERT_TRUE(same(sa->nodeValue(a[i]), sb->nodeValue(b[i]))) << "node " << i;
+    const kel::Coord ca = la->nodeValue(a[i]), cb = lb->nodeValue(b[i]);
+    const kel::Size ea = za->nodeValue(a[i]), eb = zb->nodeValue(b[i]);
+    ASSERT_EQ(std::memcmp(&ca, &cb, sizeof ca), 0) << "node " << i;
+    ASSERT_EQ(std::memcmp(&ea, &eb, sizeof ea), 0) << "node " << i;
+  }
+
+  // Pre-order of the tree, children in creation order.
+  std::vector<std::vector<int>> children(parents.size());
+  for (std::size_t i = 1; i < parents.size(); ++i)
+    children[parents[i]].push_back(int(i));
+  std::vector<std::pair<kel::EventType, unsigned>> expected;
+  std::vector<int> pending{0};
+  while (!pending.empty()) {
+    const int v = pending.back();
+    pending.pop_back();
+    expected.emplace_back(kel::EventType::BeforeSetNodeValue, b[v].id);
+    expected.emplace_back(kel::EventType::AfterSetNodeValue, b[v].id);
+    pending.insert(pending.end(), children[v].rbegin(), children[v].rend());
+  }
+  EXPECT_EQ(recorder.events, expected);
 }
 
 } // namespace
