@@ -202,10 +202,6 @@ bool anyNumber(const std::vector<std::string> &fields) {
 } // namespace
 
 InputFormat detectFormat(const std::string &content, const std::string &name) {
-  if (endsWith(name, ".csv"))
-    return InputFormat::Csv;
-  if (endsWith(name, ".tsv"))
-    return InputFormat::Tsv;
   std::size_t i = 0;
   // A UTF-8 byte-order mark does not decide anything.
   if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -214,6 +210,10 @@ InputFormat detectFormat(const std::string &content, const std::string &name) {
     ++i;
   if (i < content.size() && (content[i] == '{' || content[i] == '['))
     return InputFormat::Json;
+  if (endsWith(name, ".csv"))
+    return InputFormat::Csv;
+  if (endsWith(name, ".tsv"))
+    return InputFormat::Tsv;
   const std::string_view text = std::string_view(content).substr(i);
   const std::vector<std::string_view> lines = firstLines(text, 2);
   if (lines.empty())

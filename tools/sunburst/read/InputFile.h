@@ -35,7 +35,8 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
 /// opens an object or an array; a CSV or TSV table when the first line is a header (its
 /// fields name id and parent, or path, columns; or, for CSV, the second line has as many
 /// fields); a path list when the first line has a tab; folded stacks when it ends in a count
-/// after a space; else a bare path list. A name ending in ".csv" or ".tsv" makes it a table.
+/// after a space; else a bare path list. A name ending in ".csv" or ".tsv" makes it a table
+/// unless it is JSON.
 InputFormat detectFormat(const std::string &content, const std::string &name = std::string());
 
 /// The last component of a path without trailing slashes ("data/x.txt" -> "x.txt"); "." and

@@ -49,10 +49,11 @@ int follow(const Hierarchy &tree, int at, const std::vector<std::string> &parts,
   return at;
 }
 
-std::string joined(const std::vector<std::string> &parts, std::size_t count, char separator) {
+std::string joined(const std::vector<std::string> &parts, std::size_t from, std::size_t to,
+                   char separator) {
   std::string text;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k > 0)
+  for (std::size_t k = from; k < to; ++k) {
+    if (k > from)
       text += separator;
     text += parts[k];
   }
@@ -68,7 +69,7 @@ std::string notFound(const Hierarchy &tree, const std::string &path,
   for (std::size_t k = from; k < missing; ++k)
     at = childNamed(tree, at, parts[k]);
   const std::string where = missing == from ? "the root '" + tree.nodes[0].name + "'"
-                                            : "'" + joined(parts, missing, separator) + "'";
+                                            : "'" + joined(parts, from, missing, separator) + "'";
   std::string text = "--root '" + path + "': " + where + " has no child '" + parts[missing] + "'";
   const std::vector<int> &kids = tree.nodes[at].children;
   if (kids.empty())

@@ -1,0 +1,133 @@
+// Tests of input detection and whole-file reading: a table of contents and the kind each is
+// taken for, the names of the kinds, display names, and text inputs refused at their first NUL
+// byte (a binary file, UTF-16 text, a huge sparse file) without being read whole.
+#include "read/InputFile.h"
+#include "CommandRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+using namespace sunburst_cli;
+using sunburst_test::ScratchDir;
+
+TEST(InputFile, DetectsTheKindFromTheFirstLines) {
+  const struct {
+    const char *what;
+    std::string content;
+    const char *name;
+    InputFormat expected;
+  } cases[] = {
+      {"object", "{\"name\": \"r\"}", "", InputFormat::Json},
+      {"array after blanks and a byte-order mark", "\xEF\xBB\xBF \n\t[1]", "", InputFormat::Json},
+      {"folded stacks", "main;a;b 12\n", "", InputFormat::Folded},
+      {"folded stack of one frame", "main 3\n", "", InputFormat::Folded},
+      {"empty", "", "", InputFormat::Folded},
+      {"du -a", "4096\t./a/b\n8192\t./a\n", "", InputFormat::Paths},
+      {"path, tab, size", "a/b\t12\n", "", InputFormat::Paths},
+      {"bare find output", ".\n./a\n./a/b\n", "", InputFormat::Paths},
+      {"bare absolute paths", "/usr/include/stdio.h\n", "", InputFormat::Paths},
+      {"bare names with a space", "My Documents/notes\n", "", InputFormat::Paths},
+      {"TSV of records", "id\tparent\tsize\n1\t\t\n", "", InputFormat::Tsv},
+      {"TSV of paths", "path\tbytes\na/b\t1\n", "", InputFormat::Tsv},
+      {"tab header of unknown names: a path list", "x\ty\n", "", InputFormat::Paths},
+      {"CSV of records", "id,parent,value\n1,,\n", "", InputFormat::Csv},
+      {"CSV of paths, quoted header", "\"Path\",\"Size\"\na,1\n", "", InputFormat::Csv},
+      {"CSV of unknown names, rows alike", "node,up,bytes\na,,3\n", "", InputFormat::Csv},
+      {"commas in bare paths, rows unlike", "a,b/c\nd\n", "", InputFormat::Paths},
+      {"numbers in a comma line are data, not a header", "1,2\n3,4\n", "", InputFormat::Paths},
+      {"the .csv name decides", "anything\n", "data/t.CSV", InputFormat::Csv},
+      {"the .tsv name decides over a path list's look", "a/b\t12\n", "t.tsv", InputFormat::Tsv},
+      {"JSON stays JSON whatever the name", "[{\"id\": 1}]", "t.csv", InputFormat::Json},
+      {"CRLF line ends", "id,parent\r\n1,\r\n", "", InputFormat::Csv},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(formatName(detectFormat(c.content, c.name)), std::string(formatName(c.expected)))
+        << c.what;
+}
+
+TEST(InputFile, KindNamesRoundTrip) {
+  for (const InputFormat f :
+       {InputFormat::Auto, InputFormat::Json, InputFormat::Folded, InputFormat::Paths,
+        InputFormat::Directory, InputFormat::Csv, InputFormat::Tsv}) {
+    InputFormat parsed = InputFormat::Auto;
+    EXPECT_TRUE(parseInputFormat(formatName(f), parsed)) << formatName(f);
+    EXPECT_EQ(parsed, f);
+  }
+  InputFormat parsed = InputFormat::Json;
+  for (const char *bad : {"", "CSV", "svg", "table"})
+    EXPECT_FALSE(parseInputFormat(bad, parsed)) << bad;
+  EXPECT_EQ(parsed, InputFormat::Json);
+}
+
+TEST(InputFile, DisplayNames) {
+  const struct {
+    const char *path;
+    const char *name;
+  } cases[] = {{"-", "stdin"}, {"data/x.txt", "x.txt"}, {"tree/", "tree"}, {"/", "/"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(displayName(c.path), c.name) << c.path;
+}
+
+TEST(InputFile, TextIsReadWholeWithPaddingBehind) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 50000; ++i)
+    big += "line " + std::to_string(i) + "\n"; // several first blocks long
+  const struct {
+    const char *file;
+    std::string content;
+  } cases[] = {{"empty", ""}, {"small", "a;b 1\n"}, {"big", big}};
+  for (const auto &c : cases) {
+    std::string content, error;
+    ASSERT_TRUE(readWholeFile(dir.write(c.file, c.content), content, error)) << error;
+    EXPECT_EQ(content, c.content) << c.file;
+    EXPECT_GE(content.capacity(), content.size() + kInputReadPadding) << c.file;
+  }
+}
+
+TEST(InputFile, TextWithANulByteIsRefusedAtOnce) {
+  ScratchDir dir;
+  std::string late(200000, 'x');
+  late[150000] = '\0';
+  const struct {
+    const char *file;
+    std::string content;
+    std::string reason;
+  } cases[] = {
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0",
+                   9),
+       "is not text: it holds a NUL byte at offset 7 (a binary file?)"},
+      {"late", late, "is not text: it holds a NUL byte at offset 150000 (a binary file?)"},
+      {"utf16", std::string("\xFF\xFEi\0d\0", 6),
+       "is UTF-16 text; convert it to UTF-8 first (iconv -f UTF-16 -t UTF-8)"},
+  };
+  for (const auto &c : cases) {
+    const std::string path = dir.write(c.file, c.content);
+    std::string content, error;
+    EXPECT_FALSE(readWholeFile(path, content, error)) << c.file;
+    EXPECT_EQ(error, "'" + path + "' " + c.reason);
+    EXPECT_TRUE(content.empty());
+  }
+}
+
+TEST(InputFile, AHugeSparseFileIsRefusedWithoutReadingIt) {
+  // 64 GiB of hole: reading it whole would take minutes and as much memory. The refusal must
+  // come from the first block, and the buffer must never have taken the file's size.
+  ScratchDir dir;
+  const std::string path = dir.write("sparse", "");
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const bool grown = ::ftruncate(fd, off_t(64) << 30) == 0;
+  ::close(fd);
+  if (!grown)
+    GTEST_SKIP() << "the file system does not hold a 64 GiB sparse file";
+  std::string content, error;
+  EXPECT_FALSE(readWholeFile(path, content, error));
+  EXPECT_EQ(error, "'" + path + "' is not text: it holds a NUL byte at offset 0 (a binary file?)");
+  EXPECT_LT(content.capacity(), std::size_t(1) << 20);
+}
