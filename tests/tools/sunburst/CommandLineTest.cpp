@@ -76,9 +76,9 @@ TEST(Command, ReadsEachInputKind) {
   const std::vector<Case> cases = {
       {{"tree.json"}, "", "\nt/a\t"},
       {{"stacks.folded"}, "", "\nstacks.folded/main/b\t"},
-      {{"list.paths"}, "", "\nlist.paths/x/z\t"},
+      {{"list.paths"}, "", "\nx/z\t"},
       {{"folder"}, "", "\nfolder/sub/two\t"},
-      {{"-", "--format", "paths"}, "p/q\t1\n", "\nstdin/p/q\t"},
+      {{"-", "--format", "paths"}, "p/q\t1\nr\t2\n", "\nstdin/p/q\t"},
       {{"-"}, R"([{"name": "s", "size": 1}])", "\nstdin/s\t"},
       {{"tree.json", "--no-leaf-size", "--sort", "--max-depth", "1", "--min-angle", "1",
         "--no-real-surface"},
@@ -223,9 +223,8 @@ TEST(Command, TimingsAreOneLineOnStandardError) {
   const CommandResult r = runSunburst({"--timings"}, cwd.path());
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.errLines().size(), 1u) << r.err;
-  EXPECT_THAT(
-      r.errLines()[0],
-      MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, prepare [0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
+  EXPECT_THAT(r.errLines()[0], MatchesRegex("sunburst: [0-9]+ nodes; read [0-9.]+ s, prepare "
+                                            "[0-9.]+ s, layout [0-9.]+ s, write [0-9.]+ s"));
 }
 
 TEST(Command, ScanProgressShowsOnATerminalOnly) {

@@ -186,7 +186,7 @@ std::string describe(const PathListForm &form) {
   text += form.totals ? "; a folder's size is its subtree's total, as du gives it"
                       : "; a folder's size is its own";
   if (form.rootFromList)
-    text += "; the list's top folder is the root";
+    text += "; the folder every path starts in is the root";
   return text;
 }
 

@@ -31,7 +31,7 @@ bool parseFolderSizes(const std::string &text, FolderSizes &sizes);
 struct PathListForm {
   enum class Order { SizeFirst, SizeLast, Bare } order = Order::SizeLast;
   bool totals = false;       ///< folder lines were read as subtree totals
-  bool rootFromList = false; ///< the list names its own top folder, which became the root
+  bool rootFromList = false; ///< the folder every path starts in became the root
 };
 
 /// A one-line description of `form` ("size, tab, path (as du -a writes); folder lines are
@@ -51,9 +51,9 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
 /// them, and the first line on which exactly one side is a number decides which side (a file
 /// whose first line has no tab and no count after a last space is a bare list, every path
 /// counting 1). Components are split on '/'; "." components and empty ones ("./a", "/usr",
-/// "a//b") are skipped, so a line "." or "/" gives the root's own count. When the list names
-/// its own top folder (du -a and find do, as their last or first line), that folder becomes
-/// the root, named as the list writes it ("/usr/include"). A folder's line is its own size,
+/// "a//b") are skipped, so a line "." or "/" gives the root's own count. The folder that every
+/// path starts in (the one du -a or find was given) becomes the root, named as the list
+/// writes it ("/usr/include"), instead of a chain of single children below `rootName`. A folder's line is its own size,
 /// or its subtree's total as `sizes` says; either way an inner node's own part is left as its
 /// size (for the caller's choice of showing or ignoring it). On failure returns false with
 /// "<sourceName>:<line>: ..." in `error`. Linear in the text.

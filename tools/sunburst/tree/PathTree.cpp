@@ -240,7 +240,7 @@ bool PathTree::countsFitTotals(double slackPerChild) const {
   return true;
 }
 
-bool PathTree::build(const std::string &rootName, InnerCounts inner, bool collapseListedRoot,
+bool PathTree::build(const std::string &rootName, InnerCounts inner, bool collapseTop,
                      const std::string &rootPrefix, char separator, Hierarchy &out) {
   NodeTable &nodes = table_->nodes;
   const int count = nodes.size();
@@ -255,13 +255,16 @@ bool PathTree::build(const std::string &rootName, InnerCounts inner, bool collap
   }
   // The first node kept: the chain 0, 1, ..., top - 1 of single children is dropped. Node k's
   // only child is node k + 1, since the first path created the chain's nodes one after another.
+  // The walk stops at a listed node (the list's own top folder) or one with several children;
+  // a lone path keeps its last component as the root's child.
   int top = 0;
-  if (collapseListedRoot) {
+  if (collapseTop) {
     int at = 0;
     while (at + 1 < count && nodes.childCount(at) == 1 && !nodes.listed(at))
       ++at;
-    if (at > 0 && nodes.listed(at) && nodes.childCount(at) > 0)
-      top = at;
+    if (nodes.childCount(at) == 0)
+      --at;
+    top = std::max(at, 0);
   }
   std::string topName = rootName;
   if (top > 0) {

@@ -39,11 +39,11 @@ public:
   bool countsFitTotals(double slackPerChild) const;
 
   /// Builds `out` with the root named `rootName`; children in order of first appearance.
-  /// With `collapseListedRoot`, a chain of unlisted single-child nodes from the root that
-  /// ends at a listed inner node (a list that names its own top folder, as du and find do)
-  /// is dropped and that node becomes the root, named by the path from the top
-  /// (`rootPrefix` before it, "/" for absolute paths). Returns whether it did so.
-  bool build(const std::string &rootName, InnerCounts inner, bool collapseListedRoot,
+  /// With `collapseTop`, the chain of single-child nodes that every path starts with (the
+  /// folders a list is written from, "/usr/include" in du -a /usr/include) is dropped down to
+  /// its first listed node, or its last one, which becomes the root, named by the path from the
+  /// top (`rootPrefix` before it, "/" for absolute paths). Returns whether it did so.
+  bool build(const std::string &rootName, InnerCounts inner, bool collapseTop,
              const std::string &rootPrefix, char separator, Hierarchy &out);
 
 private:

@@ -82,11 +82,10 @@ TEST(FoldedReader, PathListsSplitOnSlashesAndTakeTheCountAfterTheLastTab) {
                              "usr/bin/ls 2000\n" // no tab: the last space
                              "usr/lib;x\t5\n",   // ';' is part of a name here
                              LineSyntax::Paths);
-  EXPECT_EQ(leavesOf(t).sizes,
-            (std::map<std::string, double>{{"all/usr/share/doc/My Notes.txt", 4096},
-                                           {"all/usr/share/doc/readme", 100},
-                                           {"all/usr/bin/ls", 2000},
-                                           {"all/usr/lib;x", 5}}));
+  EXPECT_EQ(leavesOf(t).sizes, (std::map<std::string, double>{{"/usr/share/doc/My Notes.txt", 4096},
+                                                              {"/usr/share/doc/readme", 100},
+                                                              {"/usr/bin/ls", 2000},
+                                                              {"/usr/lib;x", 5}}));
 }
 
 TEST(FoldedReader, RefusedLinesNameTheLineAndWhatIsWrong) {

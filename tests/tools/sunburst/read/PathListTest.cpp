@@ -81,8 +81,12 @@ TEST(PathList, EachFormReadsIntoItsTree) {
       {"find -printf '%s\\t%p\\n': folders first, their own sizes",
        "4096\td\n4096\td/s\n10\td/s/x\n3\td/a\n", FolderSizes::Auto, Order::SizeFirst, false,
        Rows{"d=4096", "d/s=4096", "d/s/x=10", "d/a=3"}},
-      {"path first: own sizes, no listed top folder", "d/s/x\t10\nd/a\t3\n", FolderSizes::Auto,
-       Order::SizeLast, false, Rows{"in=0", "in/d=0", "in/d/s=0", "in/d/s/x=10", "in/d/a=3"}},
+      {"path first: own sizes, the common folder as the root", "d/s/x\t10\nd/a\t3\n",
+       FolderSizes::Auto, Order::SizeLast, false, Rows{"d=0", "d/s=0", "d/s/x=10", "d/a=3"}},
+      {"a lone path keeps its last component below the root", "a/b/c\t2\n", FolderSizes::Auto,
+       Order::SizeLast, false, Rows{"a/b=0", "a/b/c=2"}},
+      {"no common folder: the root is named after the input", "a/x\t1\nb/y\t2\n", FolderSizes::Auto,
+       Order::SizeLast, false, Rows{"in=0", "in/a=0", "in/a/x=1", "in/b=0", "in/b/y=2"}},
       {"bare find .: every path counts 1, '.' is the root", ".\n./a\n./a/b c\n./d\n",
        FolderSizes::Auto, Order::Bare, false, Rows{"in=1", "in/a=1", "in/a/b c=1", "in/d=1"}},
       {"absolute paths: the top folder keeps its path",
@@ -104,7 +108,7 @@ TEST(PathList, EachFormReadsIntoItsTree) {
        false, Rows{"d=20", "d/a=3"}},
       {"the last space when a line has no tab", "usr/bin/ls 2000\nusr/lib;x\t5\n",
        FolderSizes::Auto, Order::SizeLast, false,
-       Rows{"in=0", "in/usr=0", "in/usr/bin=0", "in/usr/bin/ls=2000", "in/usr/lib;x=5"}},
+       Rows{"usr=0", "usr/bin=0", "usr/bin/ls=2000", "usr/lib;x=5"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -123,7 +123,7 @@ TEST(TableReader, ColumnsAreGuessedOrChosenAndSaid) {
   pathColumn.path = "where";
   const Read paths = readCsv("where,size\nx/y,2\nx/z,3\n", ',', pathColumn);
   ASSERT_TRUE(paths.ok) << paths.error;
-  EXPECT_EQ(rows(paths.tree), (Rows{"t=0", "t/x=0", "t/x/y=2", "t/x/z=3"}));
+  EXPECT_EQ(rows(paths.tree), (Rows{"x=0", "x/y=2", "x/z=3"}));
   EXPECT_EQ(describe(paths.form, ','), "CSV table of paths: path 'where', value 'size'");
 }
 
