@@ -21,12 +21,31 @@ using ::testing::StartsWith;
 
 namespace {
 
-// The lines of a dump in sorted order: equal trees laid out alike give equal lists.
+// The lines of a dump in sorted order, without the columns that number the nodes (which follow
+// the input's order): equal trees laid out alike give equal lists.
 std::vector<std::string> sortedLines(const std::string &text) {
+  const auto fields = [](const std::string &line) {
+    std::vector<std::string> all;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      all.push_back(line.substr(start, tab - start));
+    all.push_back(line.substr(start));
+    return all;
+  };
   std::vector<std::string> lines;
+  std::vector<bool> numbering;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> cells = fields(line);
+    if (numbering.empty())
+      for (const std::string &name : cells)
+        numbering.push_back(name == "id" || name == "parent");
+    std::string kept;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      if (k >= numbering.size() || !numbering[k])
+        kept += cells[k] + '\t';
+    lines.push_back(kept);
+  }
   std::sort(lines.begin(), lines.end());
   return lines;
 }
