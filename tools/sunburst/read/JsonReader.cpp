@@ -165,13 +165,18 @@ error_code recogniseShape(od::document &doc, const JsonFields &chosen, TopLevel 
     if (error_code e = doc.get_array().get(array))
       return e;
     top.shape = Shape::NestedArray;
+    // ncdu's export opens with two version numbers and an object of metadata.
+    const json_type exportStart[] = {json_type::number, json_type::number, json_type::object};
+    std::size_t position = 0;
     for (auto item : array) {
       json_type itemType;
       if (error_code e = item.type().get(itemType))
         return e;
-      if (itemType == json_type::number) {
+      if (itemType == exportStart[position]) {
+        if (++position < 3)
+          continue;
         top.shape = Shape::DiskUsage;
-      } else if (itemType == json_type::object) {
+      } else if (position == 0 && itemType == json_type::object) {
         od::object first;
         if (error_code e = item.get_object().get(first))
           return e;
@@ -882,6 +887,14 @@ private:
     }
     if (shape_ == Shape::NestedArray && out_.size() == 1)
       noteFault("the hierarchy has no nodes (empty array)");
+    if ((shape_ == Shape::TreeListing || shape_ == Shape::BlockDevices ||
+         shape_ == Shape::Mounts) &&
+        out_.size() == 1)
+      noteFault(std::string("the ") +
+                (shape_ == Shape::TreeListing    ? "tree -J listing"
+                 : shape_ == Shape::BlockDevices ? "lsblk -J output"
+                                                 : "findmnt -J output") +
+                " lists nothing");
     if (shape_ == Shape::Mounts)
       nameMountsBelowTheirParent();
     if ((shape_ == Shape::TreeListing || shape_ == Shape::Mounts) && !fault_)

@@ -345,3 +345,44 @@ TEST(JsonReader, FlatRecordsWithIdsAndParents) {
     EXPECT_TRUE(f.tree.empty());
   }
 }
+
+TEST(JsonReader, ToolShapesByHand) {
+  // Sizes as lsblk prints them without --bytes; findmnt's mounts named below their parent.
+  const Parsed devices = parse(R"({"blockdevices": [{"name": "vda", "size": "1.5G",
+      "children": [{"name": "vda1", "size": "512M"}, {"name": "vda2", "size": "1K"}]},
+      {"name": "sr0", "size": "0B"}]})");
+  ASSERT_TRUE(devices.ok) << devices.error;
+  EXPECT_EQ(rows(devices.tree), (Rows{{"doc", 0},
+                                      {"doc/vda", 1.5 * 1024 * 1024 * 1024},
+                                      {"doc/vda/vda1", 512.0 * 1024 * 1024},
+                                      {"doc/vda/vda2", 1024},
+                                      {"doc/sr0", 0}}));
+  const Parsed mounts = parse(R"({"filesystems": [{"target": "/", "children": [
+      {"target": "/sys", "children": [{"target": "/sys/fs/cgroup"}]},
+      {"target": "/dev", "children": [{"target": "/dev", "fstype": "over"}]}]}]})");
+  ASSERT_TRUE(mounts.ok) << mounts.error;
+  EXPECT_EQ(
+      rows(mounts.tree),
+      (Rows{{"/", 0}, {"//sys", 0}, {"//sys/fs/cgroup", 1}, {"//dev", 0}, {"//dev//dev", 1}}));
+  struct Case {
+    const char *text;
+    const char *expected;
+  };
+  const Case faults[] = {
+      {R"([1, 2, {"progname": "ncdu"}, []])", "doc.json: the ncdu export holds no scanned folder"},
+      {R"([1, 2, {}, [{"name": "/d"}, 5]])",
+       "doc.json: folder '/d': an entry must be an object or a folder's array, found a number"},
+      {R"([{"type": "report", "directories": 0, "files": 0}])",
+       "doc.json: the tree -J listing lists nothing"},
+      {R"({"blockdevices": [{"name": "vda", "size": "lots"}]})",
+       "doc.json: node 'doc/vda': size 'size' is not a number: the string \"lots\""},
+      {R"({"blockdevices": [{"name": "a", "size": 1}, {"name": "b"}]})",
+       "doc.json: node 'doc/b': a leaf needs a size ('size') when other nodes have one"},
+      {R"([1, 2, 3])",
+       "doc.json: node 'doc': the children of 'children' must be objects, found a number"},
+  };
+  for (const Case &c : faults) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse(c.text).error, c.expected);
+  }
+}
