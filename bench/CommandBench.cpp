@@ -4,12 +4,13 @@
 // runs a few times on its own; the medians give the split.
 #include "FoldedStacks.h"
 
+#include "layout/LayoutDriver.h"
+#include "picture/PictureBuilder.h"
 #include "read/FoldedReader.h"
 #include "read/InputFile.h"
-#include "layout/LayoutDriver.h"
+#include "write/OutputSet.h"
 #include "write/SvgWriter.h"
 #include "write/TsvWriter.h"
-#include "write/OutputSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,7 +133,10 @@ template <bool SVG> void writeStage(benchmark::State &state) {
     const bool ok = writeOutput(
         path,
         [&](OutputFile &file, std::string &e) {
-          return SVG ? writeSvg(tree, SvgOptions(), file, e) : writeTsv(tree, file, e);
+          if (!SVG)
+            return writeTsv(tree, file, e);
+          writeSvg(buildPicture(tree, PictureOptions()), SvgOptions(), file);
+          return true;
         },
         error);
     if (!ok) {
@@ -154,7 +158,10 @@ void endToEnd(benchmark::State &state) {
     if (!parse(h, error) || !layOut(std::move(h), layoutOptions(), *tree, error) ||
         !writeOutput(
             path,
-            [&](OutputFile &file, std::string &e) { return writeSvg(*tree, SvgOptions(), file, e); },
+            [&](OutputFile &file, std::string &) {
+              writeSvg(buildPicture(*tree, PictureOptions()), SvgOptions(), file);
+              return true;
+            },
             error)) {
       state.SkipWithError(error.c_str());
       break;

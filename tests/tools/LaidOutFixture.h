@@ -2,11 +2,12 @@
 // files the writers produce.
 #pragma once
 
-#include "tree/Hierarchy.h"
 #include "layout/LayoutDriver.h"
+#include "tree/Hierarchy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,9 +45,11 @@ inline void layOutFlat(sunburst_cli::Hierarchy h, sunburst_cli::LaidOutTree &out
 struct ScratchFolder {
   ScratchFolder() {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path =
-        std::filesystem::temp_directory_path() / ("sunburst-" + std::to_string(::getpid()) + "-" +
-                                                  info->test_suite_name() + "-" + info->name());
+    // Parameterised tests have a '/' in their names.
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    path = std::filesystem::temp_directory_path() /
+           ("sunburst-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }

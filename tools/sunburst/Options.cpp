@@ -284,7 +284,6 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   parseFolderSizes(folderSizes, options.folderSizes); // so was this one
   options.outputChosen = app.count("--output") > 0 || app.count("--dump") > 0 || outputFormatGiven;
   options.picture.labels = !noLabels;
-  options.svg.labels = options.picture.labels;
   return {true, kExitOk};
 }
 

@@ -3,6 +3,7 @@
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
 #include "Options.h"
 #include "layout/LayoutDriver.h"
+#include "picture/PictureBuilder.h"
 #include "prepare/TreePreparation.h"
 #include "read/DefaultHierarchy.h"
 #include "read/DirectoryReader.h"
@@ -134,12 +135,29 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &repo
   }
 }
 
+// Draws the picture in the chosen format into `file`; false with a one-line reason.
+bool writePicture(const Picture &picture, const CommandOptions &options, OutputFile &file,
+                  std::string &error) {
+  switch (options.outputFormat) {
+  case OutputFormat::Svg:
+    writeSvg(picture, options.svg, file);
+    return true;
+  case OutputFormat::Png:
+  case OutputFormat::Pdf:
+  case OutputFormat::Html:
+    break;
+  }
+  error = std::string("writing ") + outputFormatName(options.outputFormat) +
+          " is not built into this sunburst yet; use --format svg";
+  return false;
+}
+
 int runCommand(const CommandOptions &options) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   std::string error;
   OutputSet outputs;
-  OutputFile &svgFile = outputs.add(options.outputPath, "-o");
+  OutputFile &pictureFile = outputs.add(options.outputPath, "-o");
   OutputFile *tsvFile = options.tsvPath.empty() ? nullptr : &outputs.add(options.tsvPath, "--dump");
   if (!outputs.refuseClashes(options.input, error))
     return fail(error, kExitUsage);
@@ -191,14 +209,15 @@ int runCommand(const CommandOptions &options) {
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
-  if (options.outputFormat != OutputFormat::Svg && options.outputFormat != OutputFormat::Html)
-    return fail(std::string("writing ") + outputFormatName(options.outputFormat) +
-                " is not built into this sunburst yet; use --format svg");
+  PictureOptions pictureOptions = options.picture;
+  pictureOptions.unit = options.leafSize ? input.unit : SizeUnit::Plain;
+  // The page draws itself in the browser; every other format draws this picture.
+  const bool page = options.outputFormat == OutputFormat::Html;
+  const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
   if (!outputs.open(error))
     return fail(error);
-  const bool pictureWritten = options.outputFormat == OutputFormat::Html
-                                  ? writePage(laidOut, options.picture, svgFile, error)
-                                  : writeSvg(laidOut, options.svg, svgFile, error);
+  const bool pictureWritten = page ? writePage(laidOut, pictureOptions, pictureFile, error)
+                                   : writePicture(picture, options, pictureFile, error);
   if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
       !outputs.commit(error))
     return fail(error);
@@ -216,6 +235,9 @@ int runCommand(const CommandOptions &options) {
         stderr, "sunburst: %zu nodes; read %.3f s, prepare %.3f s, layout %.3f s, write %.3f s\n",
         laidOut.hierarchy.nodes.size(), readSeconds, prepareSeconds, layoutSeconds, writeSeconds);
   }
+  if (!page && picture.levelsDrawn < picture.levelsInTree && pictureOptions.fitDepth)
+    std::cerr << "sunburst: drew " << picture.levelsDrawn << " of " << picture.levelsInTree
+              << " levels; --max-depth N for more" << std::endl;
   if (input.scan.unreadable > 0)
     std::cerr << "sunburst: " << printable(unreadableWarning(input.scan)) << std::endl;
   keepUntilExit(laidOut);

@@ -58,7 +58,9 @@ TEST(CommandFaults, ADeepChainGivesOutputLinearInItsDepth) {
   for (const char *input : {"short.txt", "long.txt"}) {
     const std::string name = input;
     const CommandResult r =
-        runSunburst({input, "-o", name + ".svg", "--dump", name + ".tsv"}, cwd.path());
+        // A depth of its own draws every ring, however thin.
+        runSunburst({input, "--max-depth", "100000", "-o", name + ".svg", "--dump", name + ".tsv"},
+                    cwd.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   for (const char *kind : {".svg", ".tsv"}) {

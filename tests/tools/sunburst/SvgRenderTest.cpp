@@ -1,8 +1,11 @@
-// The SVG picture as a browser shows it: headless Chromium takes a screenshot and the test
-// checks pixels at points whose place in the layout is known.
+// Pictures as viewers show them: every picture is drawn by headless Chromium and by librsvg's
+// rsvg-convert, and the test looks at pixels whose place the picture model knows: label ink
+// inside its own sector, the ellipsis of a shortened label, the centre text, the depth cut of
+// a deep chain filling the canvas, and a merged run of thin sectors.
 #include "LaidOutFixture.h"
 #include "PngImage.h"
-#include "picture/Colours.h"
+#include "picture/PictureBuilder.h"
+#include "picture/TextMetrics.h"
 #include "write/OutputSet.h"
 #include "write/SvgWriter.h"
 
@@ -10,7 +13,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <unistd.h>
 
 using namespace sunburst_cli;
@@ -19,130 +21,294 @@ using namespace sunburst_test;
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr unsigned WINDOW = 400;
 
-// Chromium's full path, empty when it is not installed.
-std::string chromiumPath() {
-  for (const char *candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+enum class Viewer { Chromium, Rsvg };
+
+std::string viewerName(Viewer viewer) {
+  return viewer == Viewer::Chromium ? "chromium" : "rsvg";
+}
+
+// The viewer's executable, empty when it is not installed.
+std::string viewerPath(Viewer viewer) {
+  const std::vector<const char *> candidates =
+      viewer == Viewer::Chromium
+          ? std::vector<const char *>{"/usr/bin/chromium", "/usr/bin/chromium-browser"}
+          : std::vector<const char *>{"/usr/bin/rsvg-convert"};
+  for (const char *candidate : candidates)
     if (::access(candidate, X_OK) == 0)
       return candidate;
   return "";
 }
 
-// Renders `svg` to `png` in a WINDOW x WINDOW window; false when Chromium fails.
-bool screenshot(const std::string &chromium, const std::string &svg, const std::string &png,
-                const std::string &profile) {
-  std::string command = "timeout 120 " + chromium +
-                        " --headless --disable-gpu --disable-quic --no-first-run"
-                        " --disable-background-networking --disable-component-update"
-                        " --disable-sync --hide-scrollbars";
-  if (::geteuid() == 0)
-    command += " --no-sandbox"; // Chromium refuses to sandbox as root
-  command += " --user-data-dir=" + profile + " --screenshot=" + png +
-             " --window-size=" + std::to_string(WINDOW) + "," + std::to_string(WINDOW) +
-             " file://" + svg + " >" + profile + "/chromium.log 2>&1";
+// Draws `svg` into `png` at the picture's own size; false when the viewer fails.
+bool draw(Viewer viewer, const std::string &program, const std::string &svg, const std::string &png,
+          const Picture &picture, const std::string &scratch) {
+  std::string command;
+  if (viewer == Viewer::Chromium) {
+    command = "timeout 120 " + program +
+              " --headless --disable-gpu --disable-quic --no-first-run"
+              " --disable-background-networking --disable-component-update"
+              " --disable-sync --hide-scrollbars";
+    if (::geteuid() == 0)
+      command += " --no-sandbox"; // Chromium refuses to sandbox as root
+    command += " --user-data-dir=" + scratch + "/profile --screenshot=" + png +
+               " --window-size=" + std::to_string(int(picture.width)) + "," +
+               std::to_string(int(picture.height)) + " file://" + svg;
+  } else {
+    command = "timeout 120 " + program + " -o " + png + " " + svg;
+  }
+  command += " >" + scratch + "/viewer.log 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
-class SvgRenderTest : public ::testing::Test {
+class Render : public ::testing::TestWithParam<Viewer> {
 protected:
   void SetUp() override {
-    chromium = chromiumPath();
-    if (chromium.empty())
-      GTEST_SKIP() << "chromium is not installed";
-    LaidOutTree tree;
-    layOutFlat(twoBranchTree(), tree);
-    const std::string svg = scratch.file("tree.svg");
+    program = viewerPath(GetParam());
+    if (program.empty())
+      GTEST_SKIP() << viewerName(GetParam()) << " is not installed";
+  }
+
+  // The picture as the viewer draws it.
+  PngImage shown(const Picture &picture, const std::string &name) {
+    const std::string svg = scratch.file(name + ".svg"), png = scratch.file(name + ".png");
     std::string error;
-    ASSERT_TRUE(writeOutput(
+    EXPECT_TRUE(writeOutput(
         svg,
-        [&](OutputFile &file, std::string &e) { return writeSvg(tree, SvgOptions(), file, e); },
+        [&](OutputFile &file, std::string &) {
+          writeSvg(picture, SvgOptions(), file);
+          return true;
+        },
         error))
         << error;
-
-    // The picture's half side from its viewBox; the square window shows the whole square.
-    std::smatch m;
-    const std::string text = fileText(svg);
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(viewBox="(-?[0-9.]+) )re")));
-    radius = -std::stod(m[1]);
-    ASSERT_GT(radius, 0);
-
-    const std::string png = scratch.file("tree.png");
-    ASSERT_TRUE(screenshot(chromium, svg, png, scratch.path.string()))
-        << fileText(scratch.file("chromium.log"));
-    ASSERT_TRUE(image.read(png, error)) << error;
-    ASSERT_EQ(image.width, WINDOW);
-    ASSERT_EQ(image.height, WINDOW);
-  }
-
-  // The pixel at layout polar coordinates (angle, distance from the centre), y up.
-  Rgb at(double angle, double distance) const {
-    const double scale = WINDOW / (2 * radius);
-    return pixel(WINDOW / 2.0 + std::cos(angle) * distance * scale,
-                 WINDOW / 2.0 - std::sin(angle) * distance * scale);
-  }
-  Rgb pixel(double x, double y) const {
-    const unsigned char *p = image.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
-    return Rgb{p[0], p[1], p[2]};
-  }
-  static void expectColour(Rgb seen, Rgb wanted, const std::string &where) {
-    EXPECT_NEAR(seen.r, wanted.r, 3)
-        << where << ": " << hexColour(seen) << " is not " << hexColour(wanted);
-    EXPECT_NEAR(seen.g, wanted.g, 3)
-        << where << ": " << hexColour(seen) << " is not " << hexColour(wanted);
-    EXPECT_NEAR(seen.b, wanted.b, 3)
-        << where << ": " << hexColour(seen) << " is not " << hexColour(wanted);
+    EXPECT_TRUE(draw(GetParam(), program, svg, png, picture, scratch.path.string()))
+        << fileText(scratch.file("viewer.log"));
+    PngImage image;
+    EXPECT_TRUE(image.read(png, error)) << error;
+    EXPECT_EQ(image.width, unsigned(picture.width));
+    EXPECT_EQ(image.height, unsigned(picture.height));
+    return image;
   }
 
   ScratchFolder scratch;
-  std::string chromium;
-  double radius = 0;
-  sunburst_test::PngImage image;
+  std::string program;
 };
 
-const Rgb WHITE{255, 255, 255};
-
-TEST_F(SvgRenderTest, SectorsAreDrawnWhereTheLayoutPutsThem) {
-  // Probe angles keep clear of the labels (drawn around each sector's middle) and of the
-  // white seams between sectors.
-  const std::vector<Rgb> fill = nodeColours(twoBranchTree(), ColourRule());
-  expectColour(at(-PI / 3, 10), fill[0], "root ring");
-  expectColour(at(PI + 0.5, 10), fill[0], "root ring, left");
-  expectColour(at(-PI / 3, 21), fill[1], "A, lower right");
-  expectColour(at(PI / 3, 21), fill[1], "A, upper right");
-  expectColour(at(4 * PI / 3, 21), fill[4], "B, lower left");
-  expectColour(at(-PI / 2 + 0.2, 32), fill[2], "A1, bottom");
-  expectColour(at(PI / 2 - 0.2, 32), fill[3], "A2, top");
+Rgb pixel(const PngImage &image, double x, double y) {
+  const unsigned char *p = image.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
+  return Rgb{p[0], p[1], p[2]};
 }
 
-TEST_F(SvgRenderTest, BackgroundShowsEverywhereElse) {
-  for (unsigned x : {2u, WINDOW - 3}) {
-    for (unsigned y : {2u, WINDOW - 3})
-      expectColour(pixel(x, y), WHITE, "corner");
+int difference(Rgb a, Rgb b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// Whether the pixel centre (x, y) lies in the sector, `slack` pixels of anti-aliasing allowed.
+bool inside(const Picture &p, const PictureSector &s, double x, double y, double slack) {
+  const double dx = x - p.centreX, dy = p.centreY - y;
+  const double r = std::hypot(dx, dy);
+  if (r < s.innerRadius - slack || r > s.outerRadius + slack)
+    return false;
+  if (s.fullTurn())
+    return true;
+  double angle = std::atan2(dy, dx);
+  while (angle < s.startAngle - PI)
+    angle += 2 * PI;
+  while (angle > s.startAngle + PI)
+    angle -= 2 * PI;
+  const double past = r > 0 ? slack / r : PI;
+  if (angle < s.startAngle - past)
+    angle += 2 * PI;
+  return angle >= s.startAngle - past && angle <= s.endAngle + past;
+}
+
+// The pixel at (u, v) of a text's own frame: u along its baseline from the box's centre,
+// v down across it.
+std::pair<double, double> inText(const PictureText &t, double u, double v) {
+  const double a = t.rotation * PI / 180;
+  return {t.x + u * std::cos(a) - v * std::sin(a), t.y + u * std::sin(a) + v * std::cos(a)};
+}
+
+// Whether the screen point (x, y) lies in the text's box, `slack` pixels around it allowed.
+bool inBox(const PictureText &t, double x, double y, double slack) {
+  const double a = t.rotation * PI / 180, dx = x - t.x, dy = y - t.y;
+  const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+  return std::fabs(u) <= 0.5 * t.width + slack &&
+         std::fabs(v) <= 0.5 * kTextBoxHeight * t.fontSize + slack;
+}
+
+// Pixels of the text's box region [u0, u1] x [v0, v1] (in font sizes) that differ from the
+// fill behind them by more than a faint edge.
+int inkIn(const PngImage &image, const PictureText &t, Rgb behind, double u0, double u1, double v0,
+          double v1) {
+  int ink = 0;
+  for (double u = u0; u <= u1; u += 0.05)
+    for (double v = v0; v <= v1; v += 0.05) {
+      const auto [x, y] = inText(t, u * t.fontSize, v * t.fontSize);
+      ink += difference(pixel(image, x, y), behind) > 80;
+    }
+  return ink;
+}
+
+// A tree with roomy outer sectors, one name too long for its sector, and short leaves.
+Hierarchy labelledTree() {
+  Hierarchy h;
+  const int root = h.addNode("project", -1);
+  const char *const folders[] = {"src", "tests", "docs", "tools"};
+  for (int f = 0; f < 4; ++f) {
+    const int folder = h.addNode(folders[f], root);
+    for (int k = 0; k < 3; ++k)
+      h.addNode(std::string(folders[f]) + "_file" + std::to_string(k) + ".txt", folder, 10 + 5 * k);
   }
-  expectColour(at(0, 0), WHITE, "centre");
-  expectColour(at(PI / 5, 3.5), WHITE, "central hole");
-  expectColour(at(PI / 4, 15.5), WHITE, "gap between the first two rings");
-  expectColour(at(PI, 32), WHITE, "outside B, which has no children");
-  expectColour(at(PI / 4, 38.5), WHITE, "beyond the outer ring");
+  const int notes = h.addNode("notes", root);
+  h.addNode("an-unusually-long-file-name-that-cannot-fit-anywhere.md", notes, 14);
+  return h;
 }
 
-TEST_F(SvgRenderTest, LabelsAreDrawnInTheirSectors) {
-  // The root's label lies at the top of its ring, around (0, 10): some of its pixels are dark,
-  // while the same place in the lower half of the ring carries no text.
-  const auto darkPixels = [&](double cx, double cy) {
-    const double scale = WINDOW / (2 * radius);
-    int dark = 0;
-    for (double dx = -4; dx <= 4; dx += 0.1)
-      for (double dy = -2; dy <= 2; dy += 0.1) {
-        const Rgb c = pixel(WINDOW / 2.0 + (cx + dx) * scale, WINDOW / 2.0 - (cy + dy) * scale);
-        if (c.r < 100 && c.g < 100 && c.b < 100)
-          ++dark;
-      }
-    return dark;
-  };
-  EXPECT_GT(darkPixels(0, 10), 20);
-  EXPECT_EQ(darkPixels(0, -10), 0);
+TEST_P(Render, LabelInkStaysInsideItsOwnSector) {
+  LaidOutTree tree;
+  layOutFlat(labelledTree(), tree);
+  PictureOptions options;
+  options.width = options.height = 500;
+  const Picture withLabels = buildPicture(tree, options);
+  options.labels = false;
+  const Picture without = buildPicture(tree, options);
+  ASSERT_GE(withLabels.labels.size(), 15u);
+  const PngImage a = shown(withLabels, "labels"), b = shown(without, "bare");
+
+  // Every label has ink near its middle; the outer ring's labels included.
+  int outerLabels = 0;
+  for (const PictureText &t : withLabels.labels) {
+    const PictureSector &s = withLabels.sectors[t.sector];
+    outerLabels += s.depth == 2;
+    const double half = 0.5 * t.width / t.fontSize;
+    EXPECT_GT(inkIn(a, t, s.fill, -half, half, -0.5, 0.5), 10) << t.text;
+  }
+  EXPECT_GE(outerLabels, 10);
+
+  // Every pixel that the labels change lies in the box of a label (anti-aliasing aside), and
+  // inside that label's own sector.
+  int changed = 0;
+  for (unsigned y = 0; y < a.height; ++y)
+    for (unsigned x = 0; x < a.width; ++x) {
+      if (difference(pixel(a, x, y), pixel(b, x, y)) <= 40)
+        continue;
+      ++changed;
+      const PictureText *owner = nullptr;
+      for (const PictureText &t : withLabels.labels)
+        if (inBox(t, x + 0.5, y + 0.5, 1.5))
+          owner = &t;
+      ASSERT_NE(owner, nullptr) << "ink at " << x << "," << y << " outside every label's box";
+      EXPECT_TRUE(inside(withLabels, withLabels.sectors[owner->sector], x + 0.5, y + 0.5, 1.0))
+          << "ink of '" << owner->text << "' at " << x << "," << y << " outside its sector";
+    }
+  EXPECT_GT(changed, 500);
 }
+
+TEST_P(Render, AShortenedLabelEndsInItsEllipsis) {
+  LaidOutTree tree;
+  layOutFlat(labelledTree(), tree);
+  PictureOptions options;
+  options.width = options.height = 500;
+  const Picture p = buildPicture(tree, options);
+  const PictureText *shortened = nullptr;
+  for (const PictureText &t : p.labels)
+    if (t.shortened && t.text.rfind("an-unusually", 0) == 0)
+      shortened = &t;
+  ASSERT_NE(shortened, nullptr);
+  ASSERT_EQ(shortened->text.substr(shortened->text.size() - 3), kEllipsis);
+  const PngImage image = shown(p, "short");
+  const Rgb fill = p.sectors[shortened->sector].fill;
+  // The ellipsis is the last em of the text: three dots on the baseline, nothing above.
+  const double end = 0.5 * shortened->width / shortened->fontSize;
+  EXPECT_GT(inkIn(image, *shortened, fill, end - 0.85, end - 0.15, 0.12, 0.28), 3);
+  EXPECT_EQ(inkIn(image, *shortened, fill, end - 0.85, end - 0.15, -0.45, -0.05), 0);
+  // The letters before it reach above the baseline.
+  EXPECT_GT(inkIn(image, *shortened, fill, -end, end - 1.2, -0.45, -0.05), 10);
+}
+
+TEST_P(Render, TheCentreShowsTheRootsNameAndTotalAndTheTitleIsAbove) {
+  LaidOutTree tree;
+  layOutFlat(labelledTree(), tree);
+  PictureOptions options;
+  options.width = options.height = 500;
+  options.title = "Project files";
+  const Picture p = buildPicture(tree, options);
+  ASSERT_EQ(p.centre.size(), 2u);
+  EXPECT_EQ(p.centre[0].text, "project");
+  EXPECT_EQ(p.centre[1].text, "194");
+  const PngImage image = shown(p, "centre");
+  const Rgb disc = p.sectors[0].fill;
+  for (const PictureText &t : p.centre) {
+    const double half = 0.5 * t.width / t.fontSize;
+    EXPECT_GT(inkIn(image, t, disc, -half, half, -0.5, 0.5), 20) << t.text;
+  }
+  const double half = 0.5 * p.title.width / p.title.fontSize;
+  EXPECT_GT(inkIn(image, p.title, p.theme.background, -half, half, -0.5, 0.5), 20);
+  EXPECT_LT(p.title.y + p.title.fontSize, p.centreY - p.radius);
+}
+
+TEST_P(Render, ADeepChainIsCutSoThePictureFillsTheCanvas) {
+  Hierarchy h;
+  const int root = h.addNode("main", -1);
+  h.addNode("idle", root, 1);
+  int parent = root;
+  for (int d = 0; d < 120; ++d)
+    parent = h.addNode("f" + std::to_string(d), parent, d == 119 ? 3 : 0);
+  LaidOutTree tree;
+  LayoutOptions layout;
+#ifdef SUNBURST_MODULE_PATH
+  layout.pluginPath = SUNBURST_MODULE_PATH;
+#endif
+  std::string error;
+  ASSERT_TRUE(layOut(std::move(h), layout, tree, error)) << error;
+  PictureOptions options;
+  options.width = options.height = 400;
+  options.title = "";
+  const Picture p = buildPicture(tree, options);
+  EXPECT_LT(p.levelsDrawn, p.levelsInTree);
+  const PngImage image = shown(p, "deep");
+  unsigned left = image.width, right = 0, top = image.height, bottom = 0;
+  for (unsigned y = 0; y < image.height; ++y)
+    for (unsigned x = 0; x < image.width; ++x)
+      if (difference(pixel(image, x, y), p.theme.background) > 30) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(right - left + 1, 0.8 * image.width);
+  EXPECT_GE(bottom - top + 1, 0.8 * image.height);
+}
+
+TEST_P(Render, AMergedRunOfThinSectorsShowsAsOne) {
+  Hierarchy h;
+  const int root = h.addNode("root", -1);
+  h.addNode("big", root, 1e5);
+  const int small = h.addNode("small", root);
+  for (int i = 0; i < 5000; ++i)
+    h.addNode("leaf" + std::to_string(i), small, 1);
+  LaidOutTree tree;
+  layOutFlat(std::move(h), tree);
+  PictureOptions options;
+  options.width = options.height = 400;
+  const Picture p = buildPicture(tree, options);
+  ASSERT_EQ(p.mergedRuns, 1);
+  const PictureSector *run = nullptr;
+  for (const PictureSector &s : p.sectors)
+    if (s.node < 0)
+      run = &s;
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->items, 5000);
+  EXPECT_GT((run->endAngle - run->startAngle) * run->outerRadius, 40);
+  const PngImage image = shown(p, "run");
+  for (double t : {0.25, 0.5, 0.75}) {
+    const double angle = run->startAngle + t * (run->endAngle - run->startAngle);
+    const double r = 0.5 * (run->innerRadius + run->outerRadius);
+    const Rgb seen = pixel(image, p.centreX + r * std::cos(angle), p.centreY - r * std::sin(angle));
+    EXPECT_LE(difference(seen, run->fill), 3) << hexColour(seen) << " for " << hexColour(run->fill);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, Render, ::testing::Values(Viewer::Chromium, Viewer::Rsvg),
+                         [](const auto &info) { return viewerName(info.param); });
 
 } // namespace

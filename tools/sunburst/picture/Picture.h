@@ -62,7 +62,7 @@ struct Picture {
   double separatorWidth = 1;       ///< pixels; the lines between sectors, in the background
   Theme theme;
   PictureText title;                  ///< empty text: no title
-  std::vector<PictureSector> sectors; ///< inner rings first, each ring's sectors in order
+  std::vector<PictureSector> sectors; ///< in the tree's pre-order; no two overlap
   std::vector<PictureText> labels;    ///< one per labelled sector, on top of the sectors
   std::vector<PictureText> centre;    ///< the root's name and total, in the middle
   int levelsDrawn = 0;                ///< rings drawn (root's included)

@@ -25,7 +25,7 @@ struct PictureOptions {
   /// Leave out the rings that would be thinner than minRingPixels (false: draw every ring,
   /// as when the tree was already cut at a chosen depth).
   bool fitDepth = true;
-  double minRingPixels = 6;   ///< thinnest ring drawn when fitDepth holds
+  double minRingPixels = 14;  ///< thinnest ring drawn when fitDepth holds (room for a label)
   double thinArcPixels = 0.5; ///< sectors whose outer arc is shorter than this are merged
   double minFontSize = 9;     ///< pixels; labels are shortened or left out below it
   double maxFontSize = 15;    ///< pixels

@@ -74,6 +74,13 @@ double textWidth(std::string_view text, double fontSize, bool bold) {
   return thousandths * fontSize / 1000.0;
 }
 
+std::size_t textLength(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count)
+    nextCharacter(text, i);
+  return count;
+}
+
 std::string shortenedText(std::string_view text, std::size_t characters) {
   std::size_t i = 0;
   for (std::size_t n = 0; n < characters && i < text.size(); ++n)

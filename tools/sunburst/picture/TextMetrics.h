@@ -28,6 +28,10 @@ double textWidth(std::string_view text, double fontSize, bool bold = false);
 /// The horizontal ellipsis that marks a shortened label.
 inline constexpr const char *kEllipsis = "\xE2\x80\xA6";
 
+/// Number of characters in UTF-8 `text`, as shortenedText counts them (a byte that starts no
+/// valid sequence counts as one).
+std::size_t textLength(std::string_view text);
+
 /// The first `characters` characters of `text` (whole UTF-8 sequences) followed by "…".
 std::string shortenedText(std::string_view text, std::size_t characters);
 

@@ -1,211 +1,169 @@
-// The SVG picture of a laid-out tree. Layout y points up and SVG y points down, so every
-// y coordinate is negated on the way out.
+// The SVG form of a picture. Sectors are formatted on every core in blocks and written in
+// order; the labels follow them so that text lies on top.
 #include "write/SvgWriter.h"
 
-#include "layout/LayoutDriver.h"
-#include "picture/Colours.h"
+#include "picture/TextMetrics.h"
 #include "write/OrderedBlocks.h"
 #include "write/TextOutput.h"
 #include "write/XmlText.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace sunburst_cli {
 
 namespace {
 
-// Half the side of the square that holds every outline point, plus the margin. Every node's
-// position and size are the centre and extents of its outline's bounding box, so they give
-// the same square as the points themselves without visiting every outline.
-double pictureRadius(const LaidOutTree &tree, double margin) {
-  double radius = 0;
-  for (kel::node n : tree.nodeOf) {
-    const kel::Coord &centre = tree.layout->nodeValue(n);
-    const kel::Size &extent = tree.sizes->nodeValue(n);
-    radius = std::max({radius, std::fabs(double(centre.x())) + 0.5 * extent.width(),
-                       std::fabs(double(centre.y())) + 0.5 * extent.height()});
+// Where the layout's (radius, angle) lands in the picture.
+struct Frame {
+  double cx, cy;
+  int decimals;
+  void point(std::string &out, double radius, double angle) const {
+    appendNumber(out, cx + radius * std::cos(angle), decimals);
+    out += ',';
+    appendNumber(out, cy - radius * std::sin(angle), decimals);
   }
-  return radius + margin;
-}
+};
 
-// Appends a point in SVG coordinates: "x,y" with y negated.
-void point(std::string &out, const kel::Coord &p, int decimals) {
-  appendNumber(out, p.x(), decimals);
+// An arc of `radius` from the current point to the point at `to`; counter-clockwise on the
+// screen (as the layout's angles grow) unless `clockwise`.
+void arc(std::string &out, const Frame &frame, double radius, double to, bool large,
+         bool clockwise) {
+  out += 'A';
+  appendNumber(out, radius, frame.decimals);
   out += ',';
-  appendNumber(out, -double(p.y()), decimals);
+  appendNumber(out, radius, frame.decimals);
+  out += large ? " 0 1 " : " 0 0 ";
+  out += clockwise ? "1 " : "0 ";
+  frame.point(out, radius, to);
 }
 
-// Writes the d attribute of an outline. The outline is the inner arc followed by the outer
-// arc, S points each; when the inner arc closes on itself (a full turn) the ring is written as
-// two closed circles instead of one polygon joined along a radius, so that no seam shows.
-void writeOutline(std::string &out, const std::vector<kel::Coord> &outline, int decimals) {
-  const std::size_t half = outline.size() / 2;
-  const bool fullTurn = outline.size() % 2 == 0 && half >= 3 &&
-                        std::hypot(double(outline[0].x()) - outline[half - 1].x(),
-                                   double(outline[0].y()) - outline[half - 1].y()) < 1e-3;
-  const auto polyline = [&](std::size_t from, std::size_t to) {
-    out += 'M';
-    point(out, outline[from], decimals);
-    if (to > from + 1)
-      out += 'L';
-    for (std::size_t k = from + 1; k < to; ++k) {
-      if (k > from + 1)
-        out += ' ';
-      point(out, outline[k], decimals);
-    }
-    out += 'Z';
-  };
-  if (fullTurn) {
-    // The two circles run in opposite directions, so the default fill rule leaves the hole.
-    polyline(0, half - 1);
-    polyline(half, outline.size() - 1);
+// A whole circle as two half arcs, counter-clockwise unless `clockwise`.
+void circle(std::string &out, const Frame &frame, double radius, bool clockwise) {
+  out += 'M';
+  frame.point(out, radius, 0);
+  arc(out, frame, radius, clockwise ? -M_PI : M_PI, false, clockwise);
+  arc(out, frame, radius, 0, false, clockwise);
+  out += 'Z';
+}
+
+void sectorPath(std::string &out, const PictureSector &s, const Frame &frame) {
+  if (s.fullTurn()) {
+    // The hole runs the other way, so the default fill rule leaves it empty.
+    circle(out, frame, s.outerRadius, false);
+    if (s.innerRadius > 0)
+      circle(out, frame, s.innerRadius, true);
+    return;
+  }
+  const bool large = s.endAngle - s.startAngle > M_PI;
+  out += 'M';
+  frame.point(out, s.outerRadius, s.startAngle);
+  arc(out, frame, s.outerRadius, s.endAngle, large, false);
+  out += 'L';
+  if (s.innerRadius > 0) {
+    frame.point(out, s.innerRadius, s.endAngle);
+    arc(out, frame, s.innerRadius, s.startAngle, large, true);
   } else {
-    polyline(0, outline.size());
+    frame.point(out, 0, 0);
   }
+  out += 'Z';
 }
 
-// The label of one node, or nothing when it would not fit: appends its path to `defs` and its
-// text element to `texts`.
-void addLabel(const std::string &name, int index, const std::vector<kel::Coord> &path,
-              const std::vector<double> &sizes, const SvgOptions &options, std::string &defs,
-              std::string &texts) {
-  if (name.empty() || path.size() < 2 || sizes.empty())
-    return;
-  const double fontSize = *std::min_element(sizes.begin(), sizes.end()) * options.fontScale;
-  if (!(fontSize >= options.minFontSize))
-    return;
-  double length = 0;
-  for (std::size_t k = 1; k < path.size(); ++k)
-    length +=
-        std::hypot(double(path[k].x()) - path[k - 1].x(), double(path[k].y()) - path[k - 1].y());
-  if (options.characterWidth * fontSize * characterCount(name) > length)
-    return;
-
-  // Text runs along the path's direction; a path running leftwards would put it upside down.
-  const bool reversed = path.back().x() < path.front().x();
-  const std::string id = "l" + std::to_string(index);
-  defs += "<path id=\"" + id + "\" d=\"";
-  for (std::size_t k = 0; k < path.size(); ++k) {
-    const kel::Coord &p = reversed ? path[path.size() - 1 - k] : path[k];
-    defs += k == 0 ? "M" : (k == 1 ? "L" : " ");
-    point(defs, p, options.decimals);
-  }
-  defs += "\"/>\n";
-  texts += "<text font-size=\"" + formatNumber(fontSize, options.decimals) +
-           "\"><textPath href=\"#" + id + "\" startOffset=\"50%\">";
-  appendXmlEscaped(texts, name);
-  texts += "</textPath></text>\n";
-}
-
-// What colours and titles need besides the node itself, computed once per picture.
-struct SectorStyle {
-  std::vector<Rgb> fill; // per hierarchy index
-  double total;          // the root's subtree size
-};
-
-// The text of a block of nodes: their sector paths, label paths and label texts.
-struct SvgBlock {
-  std::string sectors, defs, texts;
-};
-
-// Appends node i's sector (outline, fill and hover title) and, when it fits, its label.
-void writeSector(const LaidOutTree &tree, int i, const SectorStyle &style,
-                 const SvgOptions &options, SvgBlock &block) {
-  const Hierarchy &h = tree.hierarchy;
-  const kel::node n = tree.nodeOf[i];
-  const auto &outline = tree.polygons->nodeValue(n);
-  if (outline.empty())
-    return;
-  std::string &out = block.sectors;
+void writeSector(std::string &out, const PictureSector &s, const Frame &frame) {
   out += "<path d=\"";
-  writeOutline(out, outline, options.decimals);
-  const Rgb colour = style.fill[i];
+  sectorPath(out, s, frame);
   out += "\" fill=\"";
-  out += hexColour(colour);
+  out += hexColour(s.fill);
   out += "\"><title>";
-  appendXmlEscaped(out, h.nodes[i].name);
-  const double size = i < int(tree.subtreeSizes.size()) ? tree.subtreeSizes[i] : 0;
-  out += '\n';
-  appendNumber(out, size, 3);
-  if (style.total > 0) {
-    out += " (";
-    appendNumber(out, 100 * size / style.total, 1);
-    out += "%)";
-  }
+  appendXmlEscaped(out, s.tooltip.text());
   out += "</title></path>\n";
-  if (options.labels)
-    addLabel(h.nodes[i].name, i, tree.labelPaths->nodeValue(n), tree.labelSizes->nodeValue(n),
-             options, block.defs, block.texts);
+}
+
+// A text centred on its box's centre, turned into place.
+void writeText(std::string &out, const PictureText &t, int decimals) {
+  out += "<text transform=\"translate(";
+  appendNumber(out, t.x, decimals);
+  out += ' ';
+  appendNumber(out, t.y, decimals);
+  out += ')';
+  if (t.rotation != 0) {
+    out += " rotate(";
+    appendNumber(out, t.rotation, 2);
+    out += ')';
+  }
+  out += "\" y=\"";
+  appendNumber(out, textBaselineOffset(t.fontSize), decimals);
+  out += "\" font-size=\"";
+  appendNumber(out, t.fontSize, 2);
+  out += '"';
+  if (t.bold)
+    out += " font-weight=\"bold\"";
+  out += " fill=\"";
+  out += hexColour(t.colour);
+  out += "\">";
+  appendXmlEscaped(out, t.text);
+  out += "</text>\n";
+}
+
+template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, int decimals) {
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  appendNumber(head, picture.width, 0);
+  head += "\" height=\"";
+  appendNumber(head, picture.height, 0);
+  head += "\" viewBox=\"0 0 ";
+  appendNumber(head, picture.width, 0);
+  head += ' ';
+  appendNumber(head, picture.height, 0);
+  head += "\" font-family=\"";
+  head += kFontFamilyList;
+  head += "\" text-anchor=\"middle\">\n";
+  if (!picture.title.text.empty()) {
+    head += "<title>";
+    appendXmlEscaped(head, picture.title.text);
+    head += "</title>\n";
+  }
+  head += "<rect width=\"100%\" height=\"100%\" fill=\"";
+  head += hexColour(picture.theme.background);
+  head += "\"/>\n";
+  if (!picture.title.text.empty())
+    writeText(head, picture.title, decimals);
+  head += "<g stroke=\"";
+  head += hexColour(picture.theme.background);
+  head += "\" stroke-width=\"";
+  appendNumber(head, picture.separatorWidth, 2);
+  head += "\" stroke-linejoin=\"round\">\n";
+  sink(head);
+
+  const Frame frame{picture.centreX, picture.centreY, decimals};
+  formatInBlocks<std::string>(
+      picture.sectors.size(), 2048,
+      [&](std::string &block, std::size_t begin, std::size_t end) {
+        block.clear();
+        for (std::size_t i = begin; i < end; ++i)
+          writeSector(block, picture.sectors[i], frame);
+      },
+      [&](const std::string &block) { sink(block); });
+
+  std::string tail = "</g>\n<g>\n";
+  for (const PictureText &t : picture.labels)
+    writeText(tail, t, decimals);
+  for (const PictureText &t : picture.centre)
+    writeText(tail, t, decimals);
+  tail += "</g>\n</svg>\n";
+  sink(tail);
 }
 
 } // namespace
 
-bool writeSvg(const LaidOutTree &tree, const SvgOptions &options, OutputFile &file,
-              std::string &error) {
-  const Hierarchy &h = tree.hierarchy;
-  if (h.nodes.empty() || tree.polygons == nullptr || tree.labelPaths == nullptr ||
-      tree.labelSizes == nullptr || tree.layout == nullptr || tree.sizes == nullptr ||
-      tree.nodeOf.size() != h.nodes.size()) {
-    error = "cannot write " + file.shownName() + ": the tree has not been laid out";
-    return false;
-  }
-  {
-    TextOutput out(file);
-    const double radius = pictureRadius(tree, options.margin);
-    const int decimals = options.decimals;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-    out.number(-radius, decimals);
-    out << ' ';
-    out.number(-radius, decimals);
-    out << ' ';
-    out.number(2 * radius, decimals);
-    out << ' ';
-    out.number(2 * radius, decimals);
-    out << "\" font-family=\"sans-serif\">\n<rect x=\"";
-    out.number(-radius, decimals);
-    out << "\" y=\"";
-    out.number(-radius, decimals);
-    out << "\" width=\"";
-    out.number(2 * radius, decimals);
-    out << "\" height=\"";
-    out.number(2 * radius, decimals);
-    out << "\" fill=\"#ffffff\"/>\n";
+std::string svgDocument(const Picture &picture, const SvgOptions &options) {
+  std::string document;
+  writeDocument([&](const std::string &text) { document += text; }, picture, options.decimals);
+  return document;
+}
 
-    // The separating stroke scales with the picture so that it stays thin at any size.
-    out << "<g stroke=\"#ffffff\" stroke-width=\"";
-    out.number(std::max(radius * 0.002, 0.01), 3);
-    out << "\" stroke-linejoin=\"round\">\n";
-    const SectorStyle style{nodeColours(h, ColourRule()),
-                            tree.subtreeSizes.empty() ? 0 : tree.subtreeSizes[0]};
-    // Sectors are formatted on every core in blocks and written in hierarchy order; the
-    // labels of all blocks follow the sectors so that text is drawn on top.
-    std::string defs, texts;
-    formatInBlocks<SvgBlock>(
-        h.nodes.size(), 2048,
-        [&](SvgBlock &block, std::size_t begin, std::size_t end) {
-          block.sectors.clear();
-          block.defs.clear();
-          block.texts.clear();
-          for (std::size_t i = begin; i < end; ++i)
-            writeSector(tree, static_cast<int>(i), style, options, block);
-        },
-        [&](const SvgBlock &block) {
-          out << block.sectors;
-          defs += block.defs;
-          texts += block.texts;
-        });
-    out << "</g>\n";
-    if (!texts.empty()) {
-      out << "<defs>\n" << defs << "</defs>\n";
-      out << "<g fill=\"#1a1a1a\" text-anchor=\"middle\" dominant-baseline=\"central\">\n"
-          << texts << "</g>\n";
-    }
-    out << "</svg>\n";
-  }
-  return true;
+void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file) {
+  TextOutput out(file);
+  writeDocument([&](const std::string &text) { out << text; }, picture, options.decimals);
 }
 
 } // namespace sunburst_cli

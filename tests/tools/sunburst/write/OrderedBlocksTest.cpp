@@ -46,7 +46,7 @@ TEST(OrderedBlocks, AFailureInOneBlockIsRethrownAndLaterBatchesAreNotConsumed) {
                    },
                    [&](const std::string &) { ++consumed; }),
                std::bad_alloc);
-  EXPECT_LE(consumed, 50u);  // the 50 blocks before the failing one at most
+  EXPECT_LE(consumed, 50u); // the 50 blocks before the failing one at most
 }
 
 } // namespace
