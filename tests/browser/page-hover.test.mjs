@@ -2,6 +2,7 @@
 // the picture, whose steps zoom when clicked.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { close, launch, makePage, openPage, scratchFolder, settled } from './harness.mjs';
 import { pointIn, zooFile } from './fixture.mjs';
@@ -57,3 +58,41 @@ test('the trail of a view opened from a link shows its path, and its steps zoom'
   assert.equal(new URL(page.url()).hash, '#/mammals');
   await page.close();
 });
+
+// Sizes in the input's unit: samples for folded stacks, bytes for a folder, plain counts when
+// leaves are counted.
+const unitCases = [
+  ['folded stacks', () => write('profile.folded', 'main;parse 3\nmain;draw 1\n'), [], 'profile.folded/main/parse', ['3 samples', '75% of parent, 75% of all']],
+  ['counted leaves', () => write('counted.folded', 'main;parse 3\nmain;draw 1\n'), ['--no-leaf-size'], 'counted.folded/main/parse', ['1', '50% of parent, 50% of all']],
+  ['a folder', () => {
+    const dir = path.join(folder, 'scan');
+    fs.mkdirSync(path.join(dir, 'docs'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'docs', 'big.txt'), 'x'.repeat(3 * 1024));
+    fs.writeFileSync(path.join(dir, 'docs', 'small.txt'), 'x'.repeat(1024));
+    return dir;
+  }, ['--apparent-size'], 'scan/docs/big.txt', ['3.0 KiB', '75% of parent']],
+];
+
+function write(name, text) {
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+for (const [kind, input, args, nodePath, texts] of unitCases) {
+  test(`the tooltip gives sizes of ${kind} in their unit`, async () => {
+    const html = makePage(input(), path.join(folder, kind.replace(/ /g, '-') + '.html'), args);
+    const { page, problems } = await openPage(browser, html);
+    const point = await page.evaluate((p) => window.sunburstPage.sectorMiddle(window.sunburstPage.nodeByPath(p)), nodePath);
+    assert.ok(point, nodePath + ' is not shown');
+    await page.mouse.move(point.x, point.y);
+    await page.waitForFunction(() => !document.getElementById('tooltip').hidden);
+    const text = await page.$eval('#tooltip', (e) => e.innerText);
+    const [size, share] = texts;
+    const lines = text.split('\n');
+    assert.ok(lines.includes(size), `${JSON.stringify(text)} has no line ${size}`);
+    assert.ok(lines.some((line) => line.includes(share)), `${JSON.stringify(text)} lacks ${share}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}

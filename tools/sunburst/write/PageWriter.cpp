@@ -22,6 +22,8 @@ constexpr double kSearchFade = 0.72;
 // Space kept free around the picture and between a label and its sector's edges, pixels.
 constexpr double kMarginPixels = 12;
 constexpr double kLabelPadding = 2;
+// The background line between neighbouring sectors, pixels.
+constexpr double kSeparatorPixels = 1;
 // Labels drawn at most per view, largest sectors first.
 constexpr int kMaxLabels = 1500;
 
@@ -128,6 +130,7 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
   appendNumberField(out, "minRing", options.fitDepth ? options.minRingPixels : 0);
   appendNumberField(out, "thinArc", options.allSectors ? 0 : options.thinArcPixels);
   appendNumberField(out, "margin", kMarginPixels);
+  appendNumberField(out, "separator", kSeparatorPixels);
   appendNumberField(out, "labelPadding", kLabelPadding);
   out += "\"maxLabels\":" + std::to_string(options.labels ? kMaxLabels : 0) + "}";
   return out;

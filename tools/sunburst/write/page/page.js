@@ -18,6 +18,7 @@ function makePalette(settings) {
   const css = (c) => '#' + c;
   return {
     background: css(settings.theme.background),
+    separator: settings.separator,
     fills: settings.colours.fills.map(css),
     faded: settings.colours.faded.map(css),
     textOn: settings.colours.textOn.map(css),
@@ -98,7 +99,8 @@ function startPage() {
     frame = makeFrame(tree, from, view, t);
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     ctx.clearRect(0, 0, box.width, box.height);
-    collectSectors(frame, settings.thinArc, search, sectors);
+    // While moving, sectors a little wider than at rest are enough and keep the frames quick.
+    collectSectors(frame, t >= 1 ? settings.thinArc : Math.max(settings.thinArc, 1.5), search, sectors);
     paintSectors(ctx, frame, sectors, palette);
     if (t >= 1) {
       from = view;
@@ -328,7 +330,8 @@ function startPage() {
       return p && { x: rect.left + p.x, y: rect.top + p.y };
     },
     searchResult: () => search && { count: search.count, held: search.held, matched: Array.from(search.matched.keys()).filter((k) => search.matched[k]) },
-    timings: () => ({ decode: decoded - started, firstDraw: firstDraw - started, frameTimes: frameTimes.slice() }),
+    // Milliseconds: decoding the tree, and from the navigation's start to the first view drawn.
+    timings: () => ({ decode: decoded - started, firstDrawAt: firstDraw, frameTimes: frameTimes.slice() }),
   };
 }
 

@@ -189,33 +189,28 @@ function sectorPath(ctx, cx, cy, inner, outer, from, to) {
   ctx.closePath();
 }
 
-// Fills the collected sectors, one path per fill colour, then draws the thin lines between
-// sectors wide enough to show them.
+// Fills the collected sectors. Each sector is its own path: a canvas fills many small paths
+// much faster than one path of many parts. Sectors wide enough to show it are drawn a little
+// narrower than their angle, so that a thin line of background separates neighbours.
 function paintSectors(ctx, frame, list, palette) {
   const tree = frame.tree;
-  const groups = new Map();
-  for (let k = 0; k < list.length; k++) {
-    const key = tree.colourOf[list.node[k]] * 2 + (list.lit[k] ? 0 : 1);
-    let group = groups.get(key);
-    if (!group) groups.set(key, (group = []));
-    group.push(k);
-  }
   const { cx, cy } = frame;
-  for (const [key, group] of groups) {
+  const gap = palette.separator / 2;
+  for (let k = 0; k < list.length; k++) {
+    let from = list.from[k];
+    let to = list.to[k];
+    const inner = list.inner[k];
+    if (to - from < TAU - 1e-9 && inner > 0 && (to - from) * inner >= 4 * gap + 2) {
+      const shift = gap / inner;
+      from += shift;
+      to -= shift;
+    }
+    const colour = tree.colourOf[list.node[k]];
+    ctx.fillStyle = list.lit[k] ? palette.fills[colour] : palette.faded[colour];
     ctx.beginPath();
-    for (const k of group) sectorPath(ctx, cx, cy, list.inner[k], list.outer[k], list.from[k], list.to[k]);
-    ctx.fillStyle = key & 1 ? palette.faded[key >> 1] : palette.fills[key >> 1];
+    sectorPath(ctx, cx, cy, inner, list.outer[k], from, to);
     ctx.fill();
   }
-  ctx.beginPath();
-  for (let k = 0; k < list.length; k++) {
-    const inner = list.inner[k];
-    if ((list.to[k] - list.from[k]) * Math.max(inner, 4) >= 3 && list.outer[k] - inner >= 3)
-      sectorPath(ctx, cx, cy, inner, list.outer[k], list.from[k], list.to[k]);
-  }
-  ctx.strokeStyle = palette.background;
-  ctx.lineWidth = 1;
-  ctx.stroke();
 }
 
 // Text widths, measured once per text and font at a reference size.
