@@ -2,6 +2,7 @@
 // no error, and shows the title, the whole tree and the theme it was made with.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder } from './harness.mjs';
 import { pointIn, zoo, zooFile } from './fixture.mjs';
@@ -45,4 +46,29 @@ test('--dark gives a dark page and the same sectors on it', async () => {
   // The canvas is transparent outside the picture, so the dark body shows through.
   assert.deepEqual(corner[0], [0, 0, 0]);
   await page.close();
+});
+
+test('--color-by name gives equal names equal fills, and --palette changes them', async () => {
+  const input = path.join(folder, 'profile.folded');
+  fs.writeFileSync(input, 'main;parse;lex 5\nmain;parse;tree 3\nmain;draw;parse 4\nmain;draw;fill 2\nmain;exit 1\n');
+  const fills = async (args) => {
+    const html = makePage(input, path.join(folder, `colours${args.join('')}.html`), args);
+    const { page, problems } = await openPage(browser, html);
+    assert.deepEqual(problems, []);
+    const geometry = await page.evaluate(() => window.sunburstPage.geometry());
+    // Both nodes named parse, read where the page draws them.
+    const points = await page.evaluate(() => ['profile.folded/main/parse', 'profile.folded/main/draw/parse', 'profile.folded/main/draw'].map((p) => window.sunburstPage.sectorMiddle(window.sunburstPage.nodeByPath(p))));
+    assert.equal(geometry.levels, 3);
+    // A little off the middle, where a label could be.
+    const seen = await pixels(page, points.map((p) => ({ x: p.x + (geometry.x - p.x) * 0.05, y: p.y + (geometry.y - p.y) * 0.05 })));
+    await page.close();
+    return seen;
+  };
+  const [upper, lower, draw] = await fills(['--color-by', 'name']);
+  assert.ok(sameColour(upper, lower), `parse is ${upper} and ${lower}`);
+  assert.ok(!sameColour(upper, draw));
+  const [byBranchUpper, byBranchLower] = await fills([]);
+  assert.ok(!sameColour(byBranchUpper, byBranchLower), 'by branch, the two parse nodes share a fill');
+  const [otherPalette] = await fills(['--color-by', 'name', '--palette', 'colorblind']);
+  assert.ok(!sameColour(otherPalette, upper), 'the palette changed nothing');
 });

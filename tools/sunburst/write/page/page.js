@@ -125,7 +125,7 @@ function startPage() {
     octx.beginPath();
     octx.arc(cx, cy, view.radius + 1, 0, TAU);
     octx.fillStyle = palette.background;
-    octx.globalAlpha = 0.55;
+    octx.globalAlpha = 0.45;
     octx.fill();
     octx.globalAlpha = 1;
     octx.globalCompositeOperation = 'destination-out';
