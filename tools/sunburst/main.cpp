@@ -161,6 +161,9 @@ int runCommand(const CommandOptions &options) {
   OutputFile *tsvFile = options.tsvPath.empty() ? nullptr : &outputs.add(options.tsvPath, "--dump");
   if (!outputs.refuseClashes(options.input, error))
     return fail(error, kExitUsage);
+  if (options.top > 0 && options.outputChosen && outputs.writesStandardOutput())
+    return fail("--top prints its table on standard output, which an output already takes",
+                kExitUsage);
 
   Hierarchy tree;
   InputReport input;

@@ -88,6 +88,27 @@ TEST(CommandOutputs, DashWritesStandardOutputAndNothingElseGoesThere) {
   EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"in.txt", "pic.svg"}));
 }
 
+// /dev/stdout and its kin are links into /proc/self/fd whose text names no file when standard
+// output is a pipe ("pipe:[1234]"): the command must write through them into the pipe, leave
+// the link a link, and print nothing else there. A link of our own stands in for /dev/stdout.
+TEST(CommandOutputs, ALinkToStandardOutputIsWrittenThroughIntoThePipe) {
+  ScratchDir cwd;
+  std::filesystem::create_symlink("/proc/self/fd/1", cwd.file("stdout-link"));
+  ASSERT_EQ(::mkfifo(cwd.file("pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readFile(cwd.file("pipe")); });
+  const pid_t pid =
+      startSunburst({"-o", "stdout-link"}, cwd.path(), cwd.file("pipe"), cwd.file("err"));
+  const int status = waitFor(pid);
+  reader.join();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(cwd.file("err"));
+  EXPECT_THAT(received, StartsWith("<?xml"));
+  EXPECT_EQ(received.substr(received.size() - 7), "</svg>\n") << "nothing after the picture";
+  EXPECT_TRUE(std::filesystem::is_symlink(cwd.file("stdout-link")));
+  EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"err", "pipe", "stdout-link"}));
+}
+
 // A full device or a full standard output is a failure: one line, non-zero exit, and the
 // device is still a device.
 TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
@@ -137,6 +158,8 @@ TEST(CommandOutputs, ClashingOutputsAreRefusedBeforeAnythingIsRead) {
        "sunburst: -o and --dump name the same file ('old.svg'); give each output its own"},
       {{"in.txt", "-o", "-", "--dump", "-"},
        "sunburst: -o and --dump name the same file ('standard output')"},
+      {{"in.txt", "--top", "3", "-o", "-"},
+       "sunburst: --top prints its table on standard output, which an output already takes"},
   };
   for (const auto &c : cases) {
     const CommandResult r = runSunburst(c.args, cwd.path());

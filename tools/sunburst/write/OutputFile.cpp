@@ -60,6 +60,13 @@ std::string temporaryNameFor(const std::string &target) {
   return name + "." + leafOf(target).substr(0, 64) + "." + unpredictableSuffix() + ".tmp";
 }
 
+// Whether `path` names the file that `info` describes.
+bool sameFile(const std::string &path, const struct stat &info) {
+  struct stat other {};
+  return ::stat(path.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
+         other.st_ino == info.st_ino;
+}
+
 bool writeAll(int fd, std::string_view bytes, int &err) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -117,28 +124,39 @@ bool OutputFile::open(Temporaries temporaries, std::string &error) {
     fd_ = STDOUT_FILENO;
     return true;
   }
-  target_ = followLinks(path_);
+  // The kernel follows every link, also the magic ones of /proc/self/fd (/dev/stdout) whose
+  // text names no file ("pipe:[1234]"), so the kind of target comes from stat(path) itself.
   struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) {
-      // A device, FIFO or terminal: replacing it with a regular file would destroy it.
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd_ < 0) {
-        error = failure("cannot write", path_, errno);
-        return false;
-      }
-      return true;
-    }
+  if (::stat(path_.c_str(), &info) == 0) {
+    // A device, FIFO or terminal would be destroyed by a rename onto it.
+    if (!S_ISREG(info.st_mode))
+      return openInPlace(false, error);
+    // A regular file reached through a link whose text names no path (a deleted file behind
+    // /proc/self/fd) can only be written where it is.
+    target_ = followLinks(path_);
+    if (!sameFile(target_, info))
+      return openInPlace(true, error);
     keepAttributes_ = true;
     mode_ = info.st_mode & 07777;
     owner_ = info.st_uid;
     group_ = info.st_gid;
-  } else if (errno != ENOENT) {
+  } else if (errno == ENOENT) {
+    target_ = followLinks(path_); // missing, or a dangling link: create what it names
+  } else {
     error = failure("cannot write", path_, errno);
     return false;
   }
   replacing_ = true;
   return openTemporary(temporaries, error);
+}
+
+bool OutputFile::openInPlace(bool truncate, std::string &error) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : 0));
+  if (fd_ < 0) {
+    error = failure("cannot write", path_, errno);
+    return false;
+  }
+  return true;
 }
 
 bool OutputFile::openTemporary(Temporaries temporaries, std::string &error) {

@@ -55,6 +55,7 @@ public:
   void discard();
 
 private:
+  bool openInPlace(bool truncate, std::string &error);
   bool openTemporary(Temporaries temporaries, std::string &error);
   bool openAnonymous();
   bool openNamed(int &err);

@@ -65,8 +65,9 @@ OutputFile &OutputSet::add(std::string path, std::string role) {
 }
 
 bool OutputSet::writesStandardOutput() const {
+  const FileIdentity standardOutput = identityOfDescriptor(STDOUT_FILENO);
   for (const auto &output : outputs_)
-    if (output->isStandardOutput())
+    if (output->isStandardOutput() || identityOfOutput(*output) == standardOutput)
       return true;
   return false;
 }

@@ -39,7 +39,7 @@ public:
   OutputFile &add(std::string path, std::string role = "");
   /// The outputs, in the order they were added.
   const std::vector<std::unique_ptr<OutputFile>> &outputs() const { return outputs_; }
-  /// Whether one of the outputs is standard output.
+  /// Whether one of the outputs is standard output ("-", or a name of the file it is on).
   bool writesStandardOutput() const;
 
   /// False with a one-line reason when two outputs name one file (the same path, or the same
