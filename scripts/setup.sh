@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libomp-dev libgtest-dev libgmock-dev libsimdjson-dev libcli11-dev libpng-dev)
+# PNG and PDF pictures through cairo, in the font the picture's labels are measured for; the
+# picture tests also draw SVG with librsvg and PDF with poppler.
+packages+=(pkg-config libcairo2-dev fonts-dejavu-core librsvg2-bin poppler-utils)
 # The tools whose JSON outputs the reader tests make and read back; npm is also what installs
 # the browser tests' packages. Debian packs npm apart from node; some node builds bring their own.
 packages+=(tree ncdu)

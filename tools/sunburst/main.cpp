@@ -13,6 +13,7 @@
 #include "read/TableReader.h"
 #include "tree/InnerValues.h"
 #include "tree/SubTree.h"
+#include "write/CairoWriter.h"
 #include "write/OutputSet.h"
 #include "write/PageWriter.h"
 #include "write/PrintableText.h"
@@ -143,12 +144,13 @@ bool writePicture(const Picture &picture, const CommandOptions &options, OutputF
     writeSvg(picture, options.svg, file);
     return true;
   case OutputFormat::Png:
+    return writePng(picture, file, error);
   case OutputFormat::Pdf:
+    return writePdf(picture, file, error);
   case OutputFormat::Html:
     break;
   }
-  error = std::string("writing ") + outputFormatName(options.outputFormat) +
-          " is not built into this sunburst yet; use --format svg";
+  error = "the page is not drawn from a picture";
   return false;
 }
 

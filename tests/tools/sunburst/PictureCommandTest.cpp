@@ -75,4 +75,26 @@ TEST(PictureCommand, AMillionLeavesGiveAPictureOfAFewMegabytes) {
   EXPECT_GT(std::count(svg.begin(), svg.end(), '\n'), 1000) << "a picture with something in it";
 }
 
+TEST(PictureCommand, PngAndPdfFollowTheExtensionOrTheFormat) {
+  ScratchDir cwd;
+  cwd.write("deep.folded", deepProfile());
+  const CommandResult png =
+      runSunburst({"deep.folded", "--size", "300x200", "-o", "p.png"}, cwd.path());
+  ASSERT_EQ(png.exitCode, 0) << png.err;
+  const std::string image = readFile(cwd.file("p.png"));
+  ASSERT_GT(image.size(), 24u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The header's width and height, big-endian.
+  const auto word = [&](std::size_t at) {
+    return (unsigned char)image[at] << 24 | (unsigned char)image[at + 1] << 16 |
+           (unsigned char)image[at + 2] << 8 | (unsigned char)image[at + 3];
+  };
+  EXPECT_EQ(word(16), 300);
+  EXPECT_EQ(word(20), 200);
+  const CommandResult pdf = runSunburst({"deep.folded", "--format", "pdf"}, cwd.path());
+  ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+  EXPECT_EQ(pdf.out, "sunburst.pdf\n");
+  EXPECT_EQ(readFile(cwd.file("sunburst.pdf")).substr(0, 5), "%PDF-");
+}
+
 } // namespace

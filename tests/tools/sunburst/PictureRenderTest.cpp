@@ -1,11 +1,13 @@
-// Pictures as viewers show them: every picture is drawn by headless Chromium and by librsvg's
-// rsvg-convert, and the test looks at pixels whose place the picture model knows: label ink
+// Pictures as viewers show them: every picture is drawn as SVG by headless Chromium and by
+// librsvg's rsvg-convert, as PNG by the command's cairo writer, and as PDF by that writer and
+// poppler's pdftoppm; the test looks at pixels whose place the picture model knows: label ink
 // inside its own sector, the ellipsis of a shortened label, the centre text, the depth cut of
 // a deep chain filling the canvas, and a merged run of thin sectors.
 #include "LaidOutFixture.h"
 #include "PngImage.h"
 #include "picture/PictureBuilder.h"
 #include "picture/TextMetrics.h"
+#include "write/CairoWriter.h"
 #include "write/OutputSet.h"
 #include "write/SvgWriter.h"
 
@@ -22,29 +24,76 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-enum class Viewer { Chromium, Rsvg };
+enum class Viewer { Chromium, Rsvg, CairoPng, CairoPdf };
 
 std::string viewerName(Viewer viewer) {
-  return viewer == Viewer::Chromium ? "chromium" : "rsvg";
+  switch (viewer) {
+  case Viewer::Chromium:
+    return "chromium";
+  case Viewer::Rsvg:
+    return "rsvg";
+  case Viewer::CairoPng:
+    return "png";
+  case Viewer::CairoPdf:
+    break;
+  }
+  return "pdf";
 }
 
-// The viewer's executable, empty when it is not installed.
+// The program that turns the written file into a PNG, empty when it is not installed; the
+// PNG writer needs none ("-").
 std::string viewerPath(Viewer viewer) {
-  const std::vector<const char *> candidates =
-      viewer == Viewer::Chromium
-          ? std::vector<const char *>{"/usr/bin/chromium", "/usr/bin/chromium-browser"}
-          : std::vector<const char *>{"/usr/bin/rsvg-convert"};
+  std::vector<const char *> candidates;
+  switch (viewer) {
+  case Viewer::Chromium:
+    candidates = {"/usr/bin/chromium", "/usr/bin/chromium-browser"};
+    break;
+  case Viewer::Rsvg:
+    candidates = {"/usr/bin/rsvg-convert"};
+    break;
+  case Viewer::CairoPng:
+    return "-";
+  case Viewer::CairoPdf:
+    candidates = {"/usr/bin/pdftoppm"};
+    break;
+  }
   for (const char *candidate : candidates)
     if (::access(candidate, X_OK) == 0)
       return candidate;
   return "";
 }
 
-// Draws `svg` into `png` at the picture's own size; false when the viewer fails.
-bool draw(Viewer viewer, const std::string &program, const std::string &svg, const std::string &png,
-          const Picture &picture, const std::string &scratch) {
+// The file each viewer reads.
+std::string extensionOf(Viewer viewer) {
+  return viewer == Viewer::CairoPng ? ".png" : viewer == Viewer::CairoPdf ? ".pdf" : ".svg";
+}
+
+// Writes `picture` to `path` in the viewer's format.
+bool write(Viewer viewer, const Picture &picture, const std::string &path, std::string &error) {
+  return writeOutput(
+      path,
+      [&](OutputFile &file, std::string &e) {
+        if (viewer == Viewer::CairoPng)
+          return writePng(picture, file, e);
+        if (viewer == Viewer::CairoPdf)
+          return writePdf(picture, file, e);
+        writeSvg(picture, SvgOptions(), file);
+        return true;
+      },
+      error);
+}
+
+// Draws the written `file` into `png` at the picture's own size; false when the viewer fails.
+bool draw(Viewer viewer, const std::string &program, const std::string &file,
+          const std::string &png, const Picture &picture, const std::string &scratch) {
+  if (viewer == Viewer::CairoPng)
+    return true; // written as the PNG itself
   std::string command;
-  if (viewer == Viewer::Chromium) {
+  if (viewer == Viewer::CairoPdf) {
+    // 96 dots per inch: one dot per CSS pixel of the page.
+    command = "timeout 120 " + program + " -png -r 96 -singlefile " + file + " " +
+              png.substr(0, png.size() - 4);
+  } else if (viewer == Viewer::Chromium) {
     command = "timeout 120 " + program +
               " --headless --disable-gpu --disable-quic --no-first-run"
               " --disable-background-networking --disable-component-update"
@@ -53,9 +102,9 @@ bool draw(Viewer viewer, const std::string &program, const std::string &svg, con
       command += " --no-sandbox"; // Chromium refuses to sandbox as root
     command += " --user-data-dir=" + scratch + "/profile --screenshot=" + png +
                " --window-size=" + std::to_string(int(picture.width)) + "," +
-               std::to_string(int(picture.height)) + " file://" + svg;
+               std::to_string(int(picture.height)) + " file://" + file;
   } else {
-    command = "timeout 120 " + program + " -o " + png + " " + svg;
+    command = "timeout 120 " + program + " -o " + png + " " + file;
   }
   command += " >" + scratch + "/viewer.log 2>&1";
   return std::system(command.c_str()) == 0;
@@ -71,17 +120,11 @@ protected:
 
   // The picture as the viewer draws it.
   PngImage shown(const Picture &picture, const std::string &name) {
-    const std::string svg = scratch.file(name + ".svg"), png = scratch.file(name + ".png");
+    const std::string file = scratch.file(name + extensionOf(GetParam()));
+    const std::string png = GetParam() == Viewer::CairoPng ? file : scratch.file(name + ".png");
     std::string error;
-    EXPECT_TRUE(writeOutput(
-        svg,
-        [&](OutputFile &file, std::string &) {
-          writeSvg(picture, SvgOptions(), file);
-          return true;
-        },
-        error))
-        << error;
-    EXPECT_TRUE(draw(GetParam(), program, svg, png, picture, scratch.path.string()))
+    EXPECT_TRUE(write(GetParam(), picture, file, error)) << error;
+    EXPECT_TRUE(draw(GetParam(), program, file, png, picture, scratch.path.string()))
         << fileText(scratch.file("viewer.log"));
     PngImage image;
     EXPECT_TRUE(image.read(png, error)) << error;
@@ -308,7 +351,9 @@ TEST_P(Render, AMergedRunOfThinSectorsShowsAsOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, Render, ::testing::Values(Viewer::Chromium, Viewer::Rsvg),
+INSTANTIATE_TEST_SUITE_P(Viewers, Render,
+                         ::testing::Values(Viewer::Chromium, Viewer::Rsvg, Viewer::CairoPng,
+                                           Viewer::CairoPdf),
                          [](const auto &info) { return viewerName(info.param); });
 
 } // namespace
