@@ -33,8 +33,32 @@ using simdjson::SUCCESS;
 static_assert(kInputReadPadding >= simdjson::SIMDJSON_PADDING,
               "whole-file reads leave the room the parser reads past the end");
 
+// Text from the document as a message shows it: control characters escaped ("\n", "\x01"),
+// so that a reason stays on one line.
+std::string visible(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else
+      out += c;
+  }
+  return out;
+}
+
 std::string inQuotes(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return "'" + visible(text) + "'";
 }
 
 // The shortest text that reads back as the same number.
@@ -414,7 +438,7 @@ private:
       if (error_code e = value.get_string().get(s))
         return e;
       if (shown)
-        text = "the string \"" + std::string(s) + "\"";
+        text = "the string \"" + visible(s) + "\"";
       break;
     }
     case json_type::number: {
@@ -497,8 +521,7 @@ private:
         return e;
       size = unitSize(s);
       if (!size)
-        fault =
-            ": size " + inQuotes(key) + " is not a number: the string \"" + std::string(s) + "\"";
+        fault = ": size " + inQuotes(key) + " is not a number: the string \"" + visible(s) + "\"";
       return SUCCESS;
     }
     std::string shown;
@@ -977,7 +1000,7 @@ std::string scalarTopLevel(od::document &doc, const std::string &sourceName, err
   if (!code && type == json_type::string) {
     std::string_view s;
     code = doc.get_string().get(s);
-    shown = "the string \"" + std::string(s) + "\"";
+    shown = "the string \"" + visible(s) + "\"";
   } else if (!code && type == json_type::boolean) {
     bool b = false;
     code = doc.get_bool().get(b);

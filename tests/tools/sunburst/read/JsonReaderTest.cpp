@@ -305,6 +305,8 @@ TEST(JsonReader, ObjectsThatAreNoTreeAreRefusedWithTheirFields) {
       {R"({"filesystem": [{"target": "/"}], "count": 1})", "its fields: 'filesystem', 'count';"},
       {R"({"name": "lonely", "value": 3})", "its fields: 'name', 'value';"},
       {R"({})", "its fields: none;"},
+      // Control characters in keys are shown escaped, so the reason stays one line.
+      {R"({"a\nb": 1, "\u0001": 2})", R"(its fields: 'a\nb', '\x01';)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
