@@ -17,8 +17,10 @@ namespace sunburst_cli {
 
 namespace {
 
-// How far a sector that does not match a search fades towards the background.
+// How far a sector that does not match a search fades towards the background, and a run of
+// thin siblings drawn as one sector (as in the still pictures).
 constexpr double kSearchFade = 0.72;
+constexpr double kRunFade = 0.35;
 // Space kept free around the picture and between a label and its sector's edges, pixels.
 constexpr double kMarginPixels = 12;
 constexpr double kLabelPadding = 2;
@@ -93,10 +95,11 @@ const char *unitName(SizeUnit unit) {
 // fill, the unit and the drawing limits.
 std::string settingsJson(const PictureOptions &options, const Theme &theme,
                          const std::vector<Rgb> &fills, const std::string &title) {
-  std::vector<Rgb> faded, textOn, textOnFaded;
+  std::vector<Rgb> faded, runs, textOn, textOnFaded;
   for (Rgb fill : fills) {
     const Rgb dim = mixColours(fill, theme.background, kSearchFade);
     faded.push_back(dim);
+    runs.push_back(mixColours(fill, theme.background, kRunFade));
     textOn.push_back(textColourOn(fill));
     textOnFaded.push_back(mixColours(textColourOn(dim), dim, 0.35));
   }
@@ -120,6 +123,8 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
   appendColourList(out, "fills", fills);
   out += ',';
   appendColourList(out, "faded", faded);
+  out += ',';
+  appendColourList(out, "runs", runs);
   out += ',';
   appendColourList(out, "textOn", textOn);
   out += ',';

@@ -21,6 +21,7 @@ function makePalette(settings) {
     separator: settings.separator,
     fills: settings.colours.fills.map(css),
     faded: settings.colours.faded.map(css),
+    runs: settings.colours.runs.map(css),
     textOn: settings.colours.textOn.map(css),
     textOnFaded: settings.colours.textOnFaded.map(css),
   };

@@ -138,10 +138,13 @@ function collectSectors(frame, thin, search, list) {
     const cOut = frame.outer(d + 1);
     if (cIn >= reach - 0.01) continue; // every deeper ring lies beyond the picture
     const ring = cOut - cIn > 0.01;
-    let runFirst = -1, runFrom = 0, runTo = 0, runLit = 0;
+    let runFirst = -1, runFrom = 0, runTo = 0, runLit = 0, runCount = 0;
     const flush = () => {
-      if (runFirst >= 0 && (runTo - runFrom) * perTurn * cOut >= thin)
-        list.add(runFirst, cIn, cOut, frame.angleOf(runFrom), frame.angleOf(runTo), 1, search ? runLit : 1);
+      if (runFirst >= 0 && (runTo - runFrom) * perTurn * cOut >= thin) {
+        // A lone thin child is drawn as itself.
+        const lit = search ? (runCount === 1 ? search.matched[runFirst] : runLit) : 1;
+        list.add(runFirst, cIn, cOut, frame.angleOf(runFrom), frame.angleOf(runTo), runCount > 1 ? 1 : 0, lit);
+      }
       runFirst = -1;
     };
     const last = tree.firstKid[i] + tree.childCount[i];
@@ -158,8 +161,10 @@ function collectSectors(frame, thin, search, list) {
           runFirst = c;
           runFrom = c0;
           runLit = 0;
+          runCount = 0;
         }
         runTo = c1;
+        runCount++;
         if (search && search.inside[c]) runLit = 1;
       } else {
         flush();
@@ -189,7 +194,8 @@ function sectorPath(ctx, cx, cy, inner, outer, from, to) {
   ctx.closePath();
 }
 
-// Fills the collected sectors. Each sector is its own path: a canvas fills many small paths
+// Fills the collected sectors; a run of thin siblings in its first member's colour, a little
+// faded, so that it reads as a group. Each sector is its own path: a canvas fills many small paths
 // much faster than one path of many parts. Sectors wide enough to show it are drawn a little
 // narrower than their angle, so that a thin line of background separates neighbours.
 function paintSectors(ctx, frame, list, palette) {
@@ -206,7 +212,7 @@ function paintSectors(ctx, frame, list, palette) {
       to -= shift;
     }
     const colour = tree.colourOf[list.node[k]];
-    ctx.fillStyle = list.lit[k] ? palette.fills[colour] : palette.faded[colour];
+    ctx.fillStyle = !list.lit[k] ? palette.faded[colour] : list.run[k] ? palette.runs[colour] : palette.fills[colour];
     ctx.beginPath();
     sectorPath(ctx, cx, cy, inner, list.outer[k], from, to);
     ctx.fill();
@@ -344,36 +350,61 @@ function paintLabels(ctx, frame, list, palette, widths, settings) {
   }
 }
 
-// The centre text: the focus's name and its total, and above them the way up when there is
-// one; every line fitted into the focus's disc.
+// The centre text, as the still pictures have it: the focus's name in bold and its total
+// below, as large as fits in the focus's disc (at most 28 pixels), the name shortened at the
+// smallest size when even that is too wide; above them, when there is one, the way up.
 function paintCentre(ctx, frame, view, palette, widths, settings, unit) {
   const tree = frame.tree;
   const focus = view.focus;
-  const radius = viewOuter(tree, view, view.base) - settings.labelPadding;
-  if (radius < settings.minFont) return;
-  const fill = tree.colourOf[focus];
-  const lines = [];
-  const nameSize = Math.min(settings.maxFont * 1.25, radius / 2.5);
-  lines.push({ text: nameOfNode(tree, focus), size: nameSize, bold: true, colour: palette.textOn[fill], y: 0 });
-  lines.push({ text: formatSize(tree.size[focus], unit), size: nameSize * 0.8, bold: false, colour: palette.textOn[fill], alpha: 0.75, y: nameSize * 1.15 });
-  if (focus !== 0)
-    lines.push({ text: '\u2191 ' + nameOfNode(tree, tree.parent[focus]), size: nameSize * 0.7, bold: false, colour: palette.textOn[fill], alpha: 0.75, y: -nameSize * 1.2 });
+  const radius = viewOuter(tree, view, view.base) - 2 * settings.labelPadding;
+  const min = settings.minFont;
+  if (radius <= min) return;
+  const name = nameOfNode(tree, focus);
+  const total = formatSize(tree.size[focus], unit);
+  const fits = (width, height) => 0.25 * (width * width + height * height) <= radius * radius;
+  const totalSize = (size) => Math.max(min, 0.75 * size);
+  const blockHeight = (size) => size + 1.2 * totalSize(size);
+  let size = 0;
+  let shown = name;
+  for (let s = Math.min(28, Math.max(min, radius / 2.5)); s >= min; s -= 0.5) {
+    if (fits(Math.max(widths.width(name, s, true), widths.width(total, totalSize(s), false)), blockHeight(s))) {
+      size = s;
+      break;
+    }
+  }
+  if (size === 0) {
+    const height = blockHeight(min);
+    if (!fits(widths.width(total, totalSize(min), false), height)) return;
+    const room = 2 * Math.sqrt(Math.max(0, radius * radius - (height * height) / 4));
+    shown = shortened(name, room, min, widths, true);
+    size = min;
+  }
+  const colour = tree.colourOf[focus];
+  const top = frame.cy - blockHeight(size) / 2;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  for (const line of lines) {
-    if (line.size < settings.minFont * 0.8) continue;
-    const half = Math.abs(line.y) + line.size / 2;
-    if (half >= radius) continue;
-    const room = 2 * Math.sqrt(radius * radius - half * half) - 2 * settings.labelPadding;
-    let text = line.text;
-    if (widths.width(text, line.size, line.bold) > room) text = shortened(text, room, line.size, widths, line.bold);
-    if (!text) continue;
-    ctx.font = (line.bold ? 'bold ' : '') + line.size.toFixed(2) + 'px ' + widths.font;
-    ctx.fillStyle = line.colour;
-    ctx.globalAlpha = line.alpha || 1;
-    ctx.fillText(text, frame.cx, frame.cy + line.y);
-    ctx.globalAlpha = 1;
+  ctx.fillStyle = palette.textOn[colour];
+  if (shown) {
+    ctx.font = 'bold ' + size.toFixed(2) + 'px ' + widths.font;
+    ctx.fillText(shown, frame.cx, top + size / 2);
   }
+  ctx.globalAlpha = 0.75;
+  const t = totalSize(size);
+  ctx.font = t.toFixed(2) + 'px ' + widths.font;
+  ctx.fillText(total, frame.cx, top + size + 0.2 * t + t / 2);
+  if (focus !== 0) {
+    const up = Math.max(min, 0.6 * size);
+    const y = top - 0.3 * size - up / 2;
+    const text = '\u2191 ' + nameOfNode(tree, tree.parent[focus]);
+    const half = Math.abs(y - frame.cy) + up / 2;
+    const room = 2 * Math.sqrt(Math.max(0, radius * radius - half * half));
+    const fitted = widths.width(text, up, false) <= room ? text : shortened(text, room, up, widths, false);
+    if (fitted && half < radius) {
+      ctx.font = up.toFixed(2) + 'px ' + widths.font;
+      ctx.fillText(fitted, frame.cx, y);
+    }
+  }
+  ctx.globalAlpha = 1;
 }
 
 // The node under the point (x, y) in view v at rest: the focus in the centre disc, else the
