@@ -69,6 +69,7 @@ function startPage() {
   let search = null;
   let pending = 0;
   let frames = 0;
+  let labels = [];
   let firstDraw = 0;
   const frameTimes = [];
 
@@ -105,7 +106,7 @@ function startPage() {
     paintSectors(ctx, frame, sectors, palette);
     if (t >= 1) {
       from = view;
-      paintLabels(ctx, frame, sectors, palette, widths, settings);
+      labels = paintLabels(ctx, frame, sectors, palette, widths, settings);
       paintCentre(ctx, frame, view, palette, widths, settings, unit);
     } else {
       redraw();
@@ -181,10 +182,14 @@ function startPage() {
     paintHover();
   }
 
+  // "12.5% of parent, 3.1% of all"; a share of nothing (a total of 0) is left out.
   function shares(i) {
     const parts = [];
-    if (tree.parent[i] >= 0) parts.push(formatShare(tree.size[i], tree.size[tree.parent[i]]) + ' of parent');
-    parts.push(formatShare(tree.size[i], total) + ' of all');
+    const p = tree.parent[i];
+    const ofParent = p >= 0 ? formatShare(tree.size[i], tree.size[p]) : '';
+    const ofAll = formatShare(tree.size[i], total);
+    if (ofParent) parts.push(ofParent + ' of parent');
+    if (ofAll) parts.push(ofAll + ' of all');
     return parts.join(', ');
   }
 
@@ -207,7 +212,8 @@ function startPage() {
       crumb.addEventListener('click', () => go(k));
       trail.append(crumb);
     });
-    trail.append(element('span', 'detail', formatSize(tree.size[shown], unit) + ' \u00b7 ' + shares(shown)));
+    const share = shares(shown);
+    trail.append(element('span', 'detail', formatSize(tree.size[shown], unit) + (share ? ' \u00b7 ' + share : '')));
   }
 
   function showTooltip(node, x, y) {
@@ -215,7 +221,8 @@ function startPage() {
       tooltip.hidden = true;
       return;
     }
-    const lines = [element('div', 'name', nameOfNode(tree, node)), element('div', 'size', formatSize(tree.size[node], unit)), element('div', 'share', shares(node))];
+    const lines = [element('div', 'name', nameOfNode(tree, node)), element('div', 'size', formatSize(tree.size[node], unit))];
+    if (shares(node)) lines.push(element('div', 'share', shares(node)));
     if (tree.childCount[node] > 0) lines.push(element('div', 'items', tree.childCount[node].toLocaleString('en-US') + (tree.childCount[node] === 1 ? ' item' : ' items') + (node === view.focus && node !== 0 ? ' \u00b7 click to go up' : '')));
     lines.push(element('div', 'path', pathOf(tree, node)));
     tooltip.replaceChildren(...lines);
@@ -317,6 +324,8 @@ function startPage() {
       }
       return node;
     },
+    // The sector labels of the view at rest: {node, text, size, radial}.
+    labels: () => labels.slice(),
     fillOf: (i) => palette.fills[tree.colourOf[i]],
     fadedFillOf: (i) => palette.faded[tree.colourOf[i]],
     // The picture's centre and outer radius in page coordinates (CSS pixels).

@@ -320,7 +320,8 @@ function drawRadialText(ctx, cx, cy, radius, middle, text) {
   ctx.restore();
 }
 
-// Labels the largest sectors that have room, up to settings.maxLabels of them.
+// Labels the largest sectors that have room, up to settings.maxLabels of them; returns what it
+// drew as {node, text, size, radial}.
 function paintLabels(ctx, frame, list, palette, widths, settings) {
   const tree = frame.tree;
   const order = [];
@@ -333,9 +334,9 @@ function paintLabels(ctx, frame, list, palette, widths, settings) {
   order.sort((a, b) => (list.to[b] - list.from[b]) * list.outer[b] - (list.to[a] - list.from[a]) * list.outer[a]);
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  let drawn = 0;
+  const drawn = [];
   for (const k of order) {
-    if (drawn >= settings.maxLabels) break;
+    if (drawn.length >= settings.maxLabels) break;
     const i = list.node[k];
     const label = fitLabel(nameOfNode(tree, i), list.inner[k], list.outer[k], list.from[k], list.to[k], widths, settings);
     if (!label) continue;
@@ -346,8 +347,9 @@ function paintLabels(ctx, frame, list, palette, widths, settings) {
     const radius = (list.inner[k] + list.outer[k]) / 2;
     if (label.radial) drawRadialText(ctx, frame.cx, frame.cy, radius, middle, label.text);
     else drawArcText(ctx, frame.cx, frame.cy, radius, middle, label.text, label.size, widths);
-    drawn++;
+    drawn.push({ node: i, text: label.text, size: label.size, radial: label.radial });
   }
+  return drawn;
 }
 
 // The centre text, as the still pictures have it: the focus's name in bold and its total
