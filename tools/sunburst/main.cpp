@@ -113,7 +113,8 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &repo
   switch (format) {
   case InputFormat::Json:
     report.form = "JSON";
-    return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error);
+    return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error,
+                    &report.form);
   case InputFormat::Csv:
   case InputFormat::Tsv: {
     const char delimiter = format == InputFormat::Csv ? ',' : '\t';

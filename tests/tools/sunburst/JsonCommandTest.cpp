@@ -38,3 +38,28 @@ TEST(CommandInnerValues, IgnoredWithOneLineOrDrawnAsSelfChildren) {
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_THAT(bad.err, HasSubstr("--inner-values"));
 }
+
+TEST(CommandJson, RecognisedToolOutputsReadWithoutOptionsAndVerboseSaysWhich) {
+  ScratchDir cwd;
+  cwd.write("usage.json", R"([1, 2, {"progname": "ncdu"},
+      [{"name": "/d", "dsize": 4096}, {"name": "a", "dsize": 8192}, [{"name": "s"}, {"name": "b", "dsize": 4096}]]])");
+  cwd.write("deps.json",
+            R"({"name": "app", "version": "1.0.0", "dependencies": {"x": {"version": "2.0.0"}}})");
+  struct Case {
+    const char *file;
+    const char *form;
+    const char *row;
+  };
+  const Case cases[] = {
+      {"usage.json", "as JSON: an ncdu export (disk usage); 4 nodes", "\n/d/s/b\t"},
+      {"deps.json", "as JSON: npm ls --json packages, leaves counted (no sizes); 2 nodes",
+       "\napp/x\t"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const CommandResult r = runSunburst({c.file, "-v", "--dump", "t.tsv"}, cwd.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.form));
+    EXPECT_THAT(readFile(cwd.file("t.tsv")), HasSubstr(c.row));
+  }
+}

@@ -145,6 +145,28 @@ NodeFields fieldsOf(Shape shape, const JsonFields &chosen, bool requireLeafSizes
   }
 }
 
+std::string describeShape(Shape shape) {
+  switch (shape) {
+  case Shape::Nested:
+    return "JSON";
+  case Shape::NestedArray:
+    return "JSON: an array of nodes";
+  case Shape::Records:
+    return "JSON: records with id and parent";
+  case Shape::TreeListing:
+    return "JSON: a tree -J listing";
+  case Shape::DiskUsage:
+    return "JSON: an ncdu export (disk usage)";
+  case Shape::BlockDevices:
+    return "JSON: lsblk -J block devices";
+  case Shape::Mounts:
+    return "JSON: findmnt -J mounts";
+  case Shape::Packages:
+    return "JSON: npm ls --json packages";
+  }
+  return "JSON";
+}
+
 // What a look at the top level found.
 struct TopLevel {
   Shape shape = Shape::Nested;
@@ -361,6 +383,9 @@ public:
     complete(top);
     return SUCCESS;
   }
+
+  /// Whether no node had a size, so every leaf was given 1.
+  bool countedLeaves() const { return fields_.missing == MissingSize::CountIfNone && !anySize_; }
 
   /// The first content fault as its one-line message, or nothing.
   std::optional<std::string> fault() const {
@@ -1025,7 +1050,7 @@ std::string scalarTopLevel(od::document &doc, const std::string &sourceName, err
 
 bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
-              Hierarchy &out, std::string &error) {
+              Hierarchy &out, std::string &error, std::string *form) {
   out.nodes.clear();
   std::string_view text(content);
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -1070,6 +1095,9 @@ bool readJson(const std::string &content, const std::string &sourceName,
     error = *fault;
     return false;
   }
+  if (form != nullptr)
+    *form =
+        describeShape(top.shape) + (walker.countedLeaves() ? ", leaves counted (no sizes)" : "");
   return true;
 }
 

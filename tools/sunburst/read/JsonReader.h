@@ -34,9 +34,11 @@ struct JsonFields {
 /// level. On failure returns false with a one-line reason in `error` and `out` empty: malformed
 /// JSON as "<sourceName>:<line>:<column>: malformed JSON: ...", content faults naming the
 /// node's path (a key given twice among the fields read, too) or the record.
+/// When `form` is given, it is set on success to how the text was read, for the user
+/// ("JSON: an ncdu export", ...).
 /// Precondition for reading without a copy: content.capacity() >= content.size() + 64.
 bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
-              Hierarchy &out, std::string &error);
+              Hierarchy &out, std::string &error, std::string *form = nullptr);
 
 } // namespace sunburst_cli
