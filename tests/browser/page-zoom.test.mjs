@@ -3,6 +3,7 @@
 // button and reloading keep it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder, settled } from './harness.mjs';
 import { pointIn, zoo, zooFile } from './fixture.mjs';
@@ -109,5 +110,31 @@ test('the view follows the window when it is resized', async () => {
   const small = await page.evaluate(() => window.sunburstPage.geometry());
   assert.ok(small.radius < large.radius);
   await expectView(page, 'zoo');
+  await page.close();
+});
+
+test('links name nodes with any name: spaces, slashes, semicolons, non-ASCII, siblings of one name', async () => {
+  const input = path.join(folder, 'names.json');
+  const names = ['dir one', 'ça/va', 'x;2', 'same', 'same', '100%', '#hash'];
+  fs.writeFileSync(input, JSON.stringify({ name: 'top', children: names.map((name, k) => ({ name, children: [{ name: 'leaf', value: k + 1 }, { name: 'other', value: 1 }] })) }));
+  const page = (await openPage(browser, makePage(input, path.join(folder, 'names.html')))).page;
+  for (let k = 0; k < names.length; k++) {
+    // The k-th child of the root, whatever its name.
+    const point = await page.evaluate((n) => {
+      const t = window.sunburstPage.tree;
+      return window.sunburstPage.sectorMiddle(t.kids[t.firstKid[0] + n]);
+    }, k);
+    await clickOn(page, point);
+    const focus = await page.evaluate(() => window.sunburstPage.focus());
+    const wanted = await page.evaluate((n) => window.sunburstPage.tree.kids[window.sunburstPage.tree.firstKid[0] + n], k);
+    assert.equal(focus, wanted, `child ${k} (${names[k]})`);
+    const hash = new URL(page.url()).hash;
+    await page.reload({ waitUntil: 'load' });
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.sunburstPage.focus()), wanted, `${names[k]} from ${hash} after reloading`);
+    await page.keyboard.press('Escape');
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    await settled(page);
+  }
   await page.close();
 });

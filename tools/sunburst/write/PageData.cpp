@@ -87,6 +87,8 @@ std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t start
   end -= std::floor(end);
   const double expected = startUnits / kPageAngleUnitsPerTurn + estimate;
   end += std::round(expected - end);
+  if (!std::isfinite(end))
+    return startUnits; // an outline of no numbers (weights that were none) spans nothing
   const auto units = static_cast<std::int64_t>(std::llround(end * kPageAngleUnitsPerTurn));
   return units > startUnits ? units : startUnits;
 }
