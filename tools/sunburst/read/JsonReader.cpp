@@ -8,6 +8,7 @@
 
 #include "read/InputFile.h"
 #include "read/JsonLocator.h"
+#include "read/JsonShape.h"
 #include "tree/RecordTree.h"
 
 #include <simdjson.h>
@@ -76,190 +77,6 @@ std::string numberText(od::number n) {
     r = std::to_chars(buffer, buffer + sizeof buffer, n.get_double());
   }
   return std::string(buffer, r.ptr);
-}
-
-// A size as lsblk and findmnt print it without --bytes: a number and a unit letter for a power
-// of 1024 ("447.1G", "512M", "0B").
-std::optional<double> unitSize(std::string_view text) {
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end == text.data() || value < 0)
-    return std::nullopt;
-  std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
-  if (unit == "B" || unit.empty())
-    return value;
-  static constexpr std::string_view kUnits = "KMGTPEZY";
-  const std::size_t power = kUnits.find(unit.front());
-  if (power == std::string_view::npos || (unit.size() > 1 && unit.substr(1) != "iB"))
-    return std::nullopt;
-  for (std::size_t i = 0; i <= power; ++i)
-    value *= 1024;
-  return value;
-}
-
-// The document forms the reader knows, told apart by their top level.
-enum class Shape {
-  Nested,       ///< an object with the children field: the root
-  NestedArray,  ///< an array of such objects: the root's children
-  Records,      ///< an array of flat records with ids
-  TreeListing,  ///< tree -J: [{"type": "directory", "name", "contents": [...]}, {"type": "report"}]
-  DiskUsage,    ///< ncdu -o: [1, minor, {metadata}, [{folder}, {file}, [{sub-folder}, ...], ...]]
-  BlockDevices, ///< lsblk -J: {"blockdevices": [{"name", "size", "children": [...]}]}
-  Mounts,       ///< findmnt -J: {"filesystems": [{"target", "children": [...]}]}
-  Packages,     ///< npm ls --json: {"name", "dependencies": {"<name>": {"dependencies": ...}}}
-};
-
-// What becomes of a leaf without a size.
-enum class MissingSize {
-  Refused,     ///< a fault naming the leaf
-  Allowed,     ///< size 0 (the caller counts leaves)
-  CountIfNone, ///< every leaf counts 1 when no node has a size; else a fault
-  Zero,        ///< size 0 (the tool leaves out sizes that are 0)
-};
-
-// How a shape names a node's fields.
-struct NodeFields {
-  std::string name;
-  std::string children; ///< empty: nodes have no children field (ncdu's folders are arrays)
-  std::vector<std::string> sizes;
-  MissingSize missing = MissingSize::Refused;
-  bool unitSizes = false; ///< sizes may be text with a unit letter
-};
-
-NodeFields fieldsOf(Shape shape, const JsonFields &chosen, bool requireLeafSizes) {
-  switch (shape) {
-  case Shape::TreeListing:
-    return {"name", "contents", {"size"}, MissingSize::CountIfNone, false};
-  case Shape::DiskUsage:
-    // Disk usage first, as du counts; the apparent size where that is missing.
-    return {"name", "", {"dsize", "asize"}, MissingSize::Zero, false};
-  case Shape::BlockDevices:
-    return {"name", "children", {"size"}, MissingSize::CountIfNone, true};
-  case Shape::Mounts:
-    return {"target", "children", {"size"}, MissingSize::CountIfNone, true};
-  case Shape::Packages:
-    return {"name", "dependencies", {}, MissingSize::CountIfNone, false};
-  default:
-    return {chosen.name, chosen.children, chosen.sizes,
-            requireLeafSizes ? MissingSize::Refused : MissingSize::Allowed, false};
-  }
-}
-
-std::string describeShape(Shape shape) {
-  switch (shape) {
-  case Shape::Nested:
-    return "JSON";
-  case Shape::NestedArray:
-    return "JSON: an array of nodes";
-  case Shape::Records:
-    return "JSON: records with id and parent";
-  case Shape::TreeListing:
-    return "JSON: a tree -J listing";
-  case Shape::DiskUsage:
-    return "JSON: an ncdu export (disk usage)";
-  case Shape::BlockDevices:
-    return "JSON: lsblk -J block devices";
-  case Shape::Mounts:
-    return "JSON: findmnt -J mounts";
-  case Shape::Packages:
-    return "JSON: npm ls --json packages";
-  }
-  return "JSON";
-}
-
-// What a look at the top level found.
-struct TopLevel {
-  Shape shape = Shape::Nested;
-  std::vector<std::string> fields; ///< the top-level object's keys, in order
-};
-
-bool isTreeEntryType(std::string_view type) {
-  return type == "directory" || type == "file" || type == "link" || type == "report";
-}
-
-// Decides the shape from the top-level object's fields or the top-level array's first element,
-// then rewinds the document. An error is a malformed text.
-error_code recogniseShape(od::document &doc, const JsonFields &chosen, TopLevel &top) {
-  json_type type;
-  if (error_code e = doc.type().get(type))
-    return e;
-  if (type == json_type::object) {
-    od::object object;
-    if (error_code e = doc.get_object().get(object))
-      return e;
-    bool children = false, devices = false, mounts = false, packages = false;
-    for (auto field : object) {
-      std::string_view key;
-      json_type valueType;
-      if (error_code e = field.unescaped_key().get(key))
-        return e;
-      if (error_code e = field.value().type().get(valueType))
-        return e;
-      top.fields.emplace_back(key);
-      children = children || key == chosen.children;
-      devices = devices || (key == "blockdevices" && valueType == json_type::array);
-      mounts = mounts || (key == "filesystems" && valueType == json_type::array);
-      packages = packages || (key == "dependencies" && valueType == json_type::object);
-    }
-    top.shape = children   ? Shape::Nested
-                : devices  ? Shape::BlockDevices
-                : mounts   ? Shape::Mounts
-                : packages ? Shape::Packages
-                           : Shape::Nested;
-  } else if (type == json_type::array) {
-    od::array array;
-    if (error_code e = doc.get_array().get(array))
-      return e;
-    top.shape = Shape::NestedArray;
-    // ncdu's export opens with two version numbers and an object of metadata.
-    const json_type exportStart[] = {json_type::number, json_type::number, json_type::object};
-    std::size_t position = 0;
-    for (auto item : array) {
-      json_type itemType;
-      if (error_code e = item.type().get(itemType))
-        return e;
-      if (itemType == exportStart[position]) {
-        if (++position < 3)
-          continue;
-        top.shape = Shape::DiskUsage;
-      } else if (position == 0 && itemType == json_type::object) {
-        od::object first;
-        if (error_code e = item.get_object().get(first))
-          return e;
-        bool children = false, id = false, treeType = false;
-        for (auto field : first) {
-          std::string_view key;
-          if (error_code e = field.unescaped_key().get(key))
-            return e;
-          if (key == chosen.children)
-            children = true;
-          else if (key == "id")
-            id = true;
-          else if (key == "type") {
-            od::value value;
-            json_type valueType;
-            if (error_code e = field.value().get(value))
-              return e;
-            if (error_code e = value.type().get(valueType))
-              return e;
-            std::string_view text;
-            if (valueType == json_type::string) {
-              if (error_code e = value.get_string().get(text))
-                return e;
-              treeType = isTreeEntryType(text);
-            }
-          }
-        }
-        top.shape = children   ? Shape::NestedArray
-                    : treeType ? Shape::TreeListing
-                    : id       ? Shape::Records
-                               : Shape::NestedArray;
-      }
-      break; // the first element decides
-    }
-  }
-  doc.rewind();
-  return SUCCESS;
 }
 
 // A content fault, its message made when the pass is over: the node's path then holds names
@@ -332,13 +149,13 @@ simdjson::simdjson_result<std::string_view> keyOf(od::field &field) {
 
 class Walker {
 public:
-  Walker(od::document &doc, Shape shape, NodeFields fields, const std::string &sourceName,
+  Walker(od::document &doc, JsonShape shape, JsonNodeFields fields, const std::string &sourceName,
          const std::string &rootName, Hierarchy &out)
       : doc_(doc), shape_(shape), fields_(std::move(fields)), sourceName_(sourceName),
         rootName_(rootName), out_(out), records_({sourceName, RecordUnit::Record}) {}
 
   /// Walks the whole document. An error is a malformed text; content faults are in fault().
-  error_code walk(const TopLevel &top) {
+  error_code walk(const JsonTopLevel &top) {
     if (error_code e = start())
       return e;
     while (!stack_.empty()) {
@@ -385,7 +202,9 @@ public:
   }
 
   /// Whether no node had a size, so every leaf was given 1.
-  bool countedLeaves() const { return fields_.missing == MissingSize::CountIfNone && !anySize_; }
+  bool countedLeaves() const {
+    return fields_.missing == MissingLeafSize::CountIfNone && !anySize_;
+  }
 
   /// The first content fault as its one-line message, or nothing.
   std::optional<std::string> fault() const {
@@ -544,7 +363,7 @@ private:
       std::string_view s;
       if (error_code e = value.get_string().get(s))
         return e;
-      size = unitSize(s);
+      size = sizeWithUnit(s);
       if (!size)
         fault = ": size " + inQuotes(key) + " is not a number: the string \"" + visible(s) + "\"";
       return SUCCESS;
@@ -558,18 +377,18 @@ private:
 
   error_code start() {
     switch (shape_) {
-    case Shape::Nested:
-    case Shape::Packages:
+    case JsonShape::Nested:
+    case JsonShape::Packages:
       return pushObject(doc_, Frame::Kind::Node, out_.addNode("", -1));
-    case Shape::NestedArray:
-    case Shape::TreeListing:
+    case JsonShape::NestedArray:
+    case JsonShape::TreeListing:
       return pushArray(doc_, Frame::Kind::Children, out_.addNode(rootName_, -1));
-    case Shape::BlockDevices:
-    case Shape::Mounts:
+    case JsonShape::BlockDevices:
+    case JsonShape::Mounts:
       return pushObject(doc_, Frame::Kind::Wrapper, out_.addNode(rootName_, -1));
-    case Shape::DiskUsage:
+    case JsonShape::DiskUsage:
       return pushArray(doc_, Frame::Kind::Export, -1);
-    case Shape::Records:
+    case JsonShape::Records:
       return pushArray(doc_, Frame::Kind::Records, -1);
     }
     return SUCCESS;
@@ -584,7 +403,7 @@ private:
     case Frame::Kind::Record:
       return onRecordField(at, key, value);
     case Frame::Kind::Wrapper:
-      if (key == (shape_ == Shape::Mounts ? "filesystems" : "blockdevices") &&
+      if (key == (shape_ == JsonShape::Mounts ? "filesystems" : "blockdevices") &&
           !stack_[at].sawChildren) {
         stack_[at].sawChildren = true;
         return pushArray(value, Frame::Kind::Children, stack_[at].node);
@@ -743,7 +562,7 @@ private:
                       " must be an array or an object keyed by name, found " + shown);
       return SUCCESS;
     }
-    if (shape_ == Shape::TreeListing && key == "type" && out_.nodes[node].parent == 0) {
+    if (shape_ == JsonShape::TreeListing && key == "type" && out_.nodes[node].parent == 0) {
       if (metTwice(at, kTypeBit, key))
         return take(value);
       std::optional<std::string> type;
@@ -887,15 +706,15 @@ private:
     }
     if (f.sizeRank >= 0 || !out_.nodes[f.node].children.empty())
       return;
-    if (f.node == 0 && shape_ == Shape::Nested && !f.sawChildren)
+    if (f.node == 0 && shape_ == JsonShape::Nested && !f.sawChildren)
       return; // not a tree at all, which complete() says with the fields it has
-    if (fields_.missing == MissingSize::Refused) {
+    if (fields_.missing == MissingLeafSize::Refused) {
       std::string wanted;
       for (std::size_t r = 0; r < fields_.sizes.size(); ++r)
         wanted += (r == 0 ? "" : " or ") + inQuotes(fields_.sizes[r]);
       noteFault(f.node, "node ",
                 ": a leaf needs a size (" + wanted + "), or run with --no-leaf-size");
-    } else if (fields_.missing == MissingSize::CountIfNone && firstSizeless_ < 0) {
+    } else if (fields_.missing == MissingLeafSize::CountIfNone && firstSizeless_ < 0) {
       firstSizeless_ = f.node;
     }
   }
@@ -909,8 +728,8 @@ private:
   }
 
   // What the shape asks for once every node is read.
-  void complete(const TopLevel &top) {
-    if (fields_.missing == MissingSize::CountIfNone) {
+  void complete(const JsonTopLevel &top) {
+    if (fields_.missing == MissingLeafSize::CountIfNone) {
       if (!anySize_) {
         for (HierarchyNode &n : out_.nodes)
           if (n.children.empty())
@@ -921,7 +740,7 @@ private:
                       ") when other nodes have one");
       }
     }
-    if (shape_ == Shape::Nested && !rootSawChildren_) {
+    if (shape_ == JsonShape::Nested && !rootSawChildren_) {
       std::string listed;
       for (std::size_t i = 0; i < top.fields.size() && i < 20; ++i)
         listed += (i == 0 ? "" : ", ") + inQuotes(top.fields[i]);
@@ -933,21 +752,21 @@ private:
                 (listed.empty() ? std::string("none") : listed) +
                 "; --json-children names the children field");
     }
-    if (shape_ == Shape::NestedArray && out_.size() == 1)
+    if (shape_ == JsonShape::NestedArray && out_.size() == 1)
       noteFault("the hierarchy has no nodes (empty array)");
-    if ((shape_ == Shape::TreeListing || shape_ == Shape::BlockDevices ||
-         shape_ == Shape::Mounts) &&
+    if ((shape_ == JsonShape::TreeListing || shape_ == JsonShape::BlockDevices ||
+         shape_ == JsonShape::Mounts) &&
         out_.size() == 1)
       noteFault(std::string("the ") +
-                (shape_ == Shape::TreeListing    ? "tree -J listing"
-                 : shape_ == Shape::BlockDevices ? "lsblk -J output"
-                                                 : "findmnt -J output") +
+                (shape_ == JsonShape::TreeListing    ? "tree -J listing"
+                 : shape_ == JsonShape::BlockDevices ? "lsblk -J output"
+                                                     : "findmnt -J output") +
                 " lists nothing");
-    if (shape_ == Shape::Mounts)
+    if (shape_ == JsonShape::Mounts)
       nameMountsBelowTheirParent();
-    if ((shape_ == Shape::TreeListing || shape_ == Shape::Mounts) && !fault_)
+    if ((shape_ == JsonShape::TreeListing || shape_ == JsonShape::Mounts) && !fault_)
       promoteOnlyChild();
-    if (shape_ == Shape::Records && !fault_) {
+    if (shape_ == JsonShape::Records && !fault_) {
       RecordTreeReport report;
       if (!records_.build(rootName_, out_, report, builderError_) && builderError_.empty())
         builderError_ = sourceName_ + ": the records do not make a tree";
@@ -983,8 +802,8 @@ private:
   }
 
   od::document &doc_;
-  const Shape shape_;
-  const NodeFields fields_;
+  const JsonShape shape_;
+  const JsonNodeFields fields_;
   const std::string &sourceName_;
   const std::string &rootName_;
   Hierarchy &out_;
@@ -1018,7 +837,7 @@ std::string malformed(std::string_view text, const std::string &sourceName, erro
 }
 
 // The top level is a scalar: say which.
-std::string scalarTopLevel(od::document &doc, const std::string &sourceName, error_code &code) {
+std::string scalarJsonTopLevel(od::document &doc, const std::string &sourceName, error_code &code) {
   json_type type;
   std::string shown = "a number";
   code = doc.type().get(type);
@@ -1065,10 +884,10 @@ bool readJson(const std::string &content, const std::string &sourceName,
   }
   od::parser parser;
   od::document doc;
-  TopLevel top;
+  JsonTopLevel top;
   error_code code = parser.iterate(view).get(doc);
   if (!code)
-    code = recogniseShape(doc, fields, top);
+    code = recogniseJsonShape(doc, fields, top);
   if (code) {
     error = malformed(text, sourceName, code);
     return false;
@@ -1076,13 +895,13 @@ bool readJson(const std::string &content, const std::string &sourceName,
   json_type type;
   code = doc.type().get(type);
   if (!code && type != json_type::object && type != json_type::array) {
-    error = scalarTopLevel(doc, sourceName, code);
+    error = scalarJsonTopLevel(doc, sourceName, code);
     if (code)
       error = malformed(text, sourceName, code);
     return false;
   }
-  Walker walker(doc, top.shape, fieldsOf(top.shape, fields, requireLeafSizes), sourceName, rootName,
-                out);
+  Walker walker(doc, top.shape, jsonShapeFields(top.shape, fields, requireLeafSizes), sourceName,
+                rootName, out);
   if (!code)
     code = walker.walk(top);
   if (code) {
@@ -1096,8 +915,8 @@ bool readJson(const std::string &content, const std::string &sourceName,
     return false;
   }
   if (form != nullptr)
-    *form =
-        describeShape(top.shape) + (walker.countedLeaves() ? ", leaves counted (no sizes)" : "");
+    *form = describeJsonShape(top.shape) +
+            (walker.countedLeaves() ? ", leaves counted (no sizes)" : "");
   return true;
 }
 
