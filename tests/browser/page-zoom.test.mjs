@@ -138,3 +138,37 @@ test('links name nodes with any name: spaces, slashes, semicolons, non-ASCII, si
   }
   await page.close();
 });
+
+test('the keyboard moves between sectors with the arrows and zooms with Enter', async () => {
+  const { page, problems } = await openPage(browser, html);
+  const tip = () => page.$eval('#tooltip', (e) => (e.hidden ? '' : e.querySelector('.name').textContent));
+  const press = async (key) => {
+    await page.keyboard.press(key);
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    await settled(page);
+  };
+  // Tab: the search box, the trail's one step, then the picture.
+  for (let k = 0; k < 3; k++) await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'sectors');
+  await press('ArrowDown');
+  assert.equal(await tip(), 'mammals'); // the largest child
+  await press('ArrowRight');
+  assert.equal(await tip(), 'birds');
+  await press('ArrowLeft');
+  await press('ArrowLeft');
+  assert.equal(await tip(), 'fish'); // round the circle
+  await press('ArrowRight');
+  await press('ArrowDown');
+  assert.equal(await tip(), 'cats');
+  await press('ArrowUp');
+  assert.equal(await tip(), 'mammals');
+  await press('Enter');
+  assert.equal(await focusName(page), 'mammals');
+  assert.equal(new URL(page.url()).hash, '#/mammals');
+  await expectView(page, 'mammals');
+  // Enter on the centre goes up.
+  await press('Enter');
+  assert.equal(await focusName(page), 'zoo');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -261,6 +261,53 @@ function startPage() {
       go(node);
     }
   });
+  // The keyboard's pointer: arrows move between the sectors of the view (left and right among
+  // siblings, down to the largest child, up to the parent), Enter or Space zooms.
+  canvas.addEventListener('keydown', (event) => {
+    if (from !== view) return;
+    const current = hovered >= 0 ? hovered : view.focus;
+    let next = -1;
+    if (event.key === 'ArrowDown') {
+      if (tree.childCount[current] > 0 && tree.depth[current] < view.base + view.levels) next = largestChild(current);
+    } else if (event.key === 'ArrowUp') {
+      if (current !== view.focus) next = tree.parent[current];
+    } else if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
+      if (current === view.focus) return;
+      const p = tree.parent[current];
+      const first = tree.firstKid[p];
+      const count = tree.childCount[p];
+      let k = first;
+      while (tree.kids[k] !== current) k++;
+      const step = event.key === 'ArrowRight' ? 1 : count - 1;
+      next = tree.kids[first + ((k - first + step) % count)];
+    } else if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      if (current === view.focus) {
+        if (current !== 0) go(tree.parent[current]);
+      } else {
+        go(current);
+      }
+      return;
+    } else {
+      return;
+    }
+    event.preventDefault();
+    if (next < 0) return;
+    setHovered(next);
+    const p = sectorMiddle(tree, view, next);
+    if (p) showTooltip(next, p.x, p.y);
+  });
+  canvas.addEventListener('blur', () => {
+    setHovered(-1);
+    showTooltip(-1);
+  });
+
+  function largestChild(i) {
+    let best = tree.kids[tree.firstKid[i]];
+    for (let j = tree.firstKid[i]; j < tree.firstKid[i] + tree.childCount[i]; j++) if (tree.size[tree.kids[j]] > tree.size[best]) best = tree.kids[j];
+    return best;
+  }
+
   window.addEventListener('hashchange', () => show(nodeOfFragment(tree, location.hash), false));
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;
