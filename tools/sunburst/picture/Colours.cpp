@@ -42,13 +42,28 @@ std::size_t slotOf(std::size_t k, std::size_t n, std::size_t colours) {
   return k % colours;
 }
 
-// The single-child chain from the root: the first node with several children, or the leaf
-// that ends a tree without any branching.
-int firstBranching(const Hierarchy &tree) {
-  int node = 0;
-  while (tree.nodes[node].children.size() == 1)
-    node = tree.nodes[node].children[0];
-  return node;
+// The share of its parent above which one child is the parent's whole story: the chain of such
+// children (and of only children) from the root stays neutral, and hues start below it.
+constexpr double kDominantShare = 0.9;
+
+// The chain from the root through only and dominant children; it ends at the first node that
+// really branches, or at the leaf of a tree that never does.
+std::vector<int> dominantChain(const Hierarchy &tree, const std::vector<double> &sizes) {
+  std::vector<int> chain{0};
+  while (true) {
+    const auto &children = tree.nodes[chain.back()].children;
+    if (children.empty())
+      break;
+    int largest = children[0];
+    for (int c : children)
+      if (sizes[c] > sizes[largest])
+        largest = c;
+    const double whole = sizes[chain.back()];
+    if (children.size() > 1 && !(whole > 0 && sizes[largest] >= kDominantShare * whole))
+      break;
+    chain.push_back(largest);
+  }
+  return chain;
 }
 
 } // namespace
@@ -162,17 +177,23 @@ std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
     return fill;
   }
 
-  // Walk down the single-child chain; below it every branch has its own hue.
-  const int branching = firstBranching(tree);
+  // Walk down the chain of only and dominant children; every branch off it has its own hue:
+  // first the small siblings along the chain, then the children where it ends.
+  const std::vector<int> chain = dominantChain(tree, tree.subtreeSizes());
+  std::vector<int> heads;
+  for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+    for (int c : tree.nodes[chain[k]].children)
+      if (c != chain[k + 1])
+        heads.push_back(c);
+  for (int c : tree.nodes[chain.back()].children)
+    heads.push_back(c);
   std::vector<int> ring(tree.nodes.size(), 0); // rings below the branch's first node
   std::vector<Rgb> hue(tree.nodes.size());
   std::vector<char> hasHue(tree.nodes.size(), 0);
-  const auto &heads = tree.nodes[branching].children;
-  if (heads.empty() && branching != 0) {
+  if (heads.empty() && chain.size() > 1) {
     // A tree without any branching: one hue down the chain below the root.
-    const int first = tree.nodes[0].children[0];
-    hue[first] = palette.colours[0];
-    hasHue[first] = 1;
+    hue[chain[1]] = palette.colours[0];
+    hasHue[chain[1]] = 1;
   }
   for (std::size_t k = 0; k < heads.size(); ++k) {
     hue[heads[k]] = palette.colours[slotOf(k, heads.size(), count)];

@@ -68,10 +68,11 @@ struct ColourRule {
 };
 
 /// The fill of every node of `tree`, indexed like tree.nodes.
-/// By branch: the root and every node of its single-child chain get the neutral fill; the
-/// children of the first node with several children take the palette's colours in order
-/// (never two equal neighbours, also around the circle) and their subtrees keep that hue,
-/// fading towards the background by a step per ring outwards.
+/// By branch: the root and the chain of only children, and of children holding 90% or more of
+/// their parent, get the neutral fill; the branches off that chain (the children where it ends,
+/// and small siblings along it) take the palette's colours in order (never two equal
+/// neighbours among the children where it ends, also around the circle) and their subtrees keep
+/// that hue, fading towards white by a step per ring outwards.
 /// By name: a stable hash of the name picks the palette colour and a small shade.
 std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule);
 

@@ -82,6 +82,27 @@ TEST(Colours, AChainWithoutBranchingStillGetsAHue) {
   EXPECT_NE(fill[1], ColourRule().theme.neutralFill);
 }
 
+TEST(Colours, ADominantChildIsPartOfTheNeutralChain) {
+  // A folder whose build output holds nearly everything: hues start inside it, and the small
+  // sibling beside it gets one of its own.
+  Hierarchy h;
+  const int root = h.addNode("project", -1);
+  const int build = h.addNode("build", root);
+  h.addNode("README", root, 5);
+  for (int k = 0; k < 3; ++k)
+    h.addNode("part" + std::to_string(k), build, 40);
+  const std::vector<Rgb> fill = nodeColours(h, ColourRule());
+  const Rgb neutral = ColourRule().theme.neutralFill;
+  EXPECT_EQ(fill[root], neutral);
+  EXPECT_EQ(fill[build], neutral);
+  std::set<std::tuple<int, int, int>> hues;
+  for (int i : {2, 3, 4, 5}) {
+    EXPECT_NE(fill[i], neutral) << h.nodes[i].name;
+    hues.insert({fill[i].r, fill[i].g, fill[i].b});
+  }
+  EXPECT_EQ(hues.size(), 4u);
+}
+
 TEST(Colours, ColourByNameIgnoresPlaceAndDepth) {
   Hierarchy one, other;
   one.addNode("main", -1);
