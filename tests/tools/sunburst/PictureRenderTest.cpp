@@ -333,6 +333,7 @@ TEST_P(Render, AMergedRunOfThinSectorsShowsAsOne) {
   layOutFlat(std::move(h), tree);
   PictureOptions options;
   options.width = options.height = 400;
+  options.labels = false; // the run's fill, without its "5,000 items" over it
   const Picture p = buildPicture(tree, options);
   ASSERT_EQ(p.mergedRuns, 1);
   const PictureSector *run = nullptr;

@@ -167,7 +167,10 @@ std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
     return fill;
   const std::vector<int> order = tree.preOrder();
   if (rule.by == ColourBy::Name) {
+    // The root is the centre disc that carries the total; it stays neutral.
     for (int i : order) {
+      if (i == 0)
+        continue;
       const std::uint64_t hash = stableHash(tree.nodes[i].name);
       const Rgb base = palette.colours[hash % count];
       const int shade = static_cast<int>((hash >> 32) % 7) - 3; // -3 .. 3

@@ -73,7 +73,8 @@ struct ColourRule {
 /// and small siblings along it) take the palette's colours in order (never two equal
 /// neighbours among the children where it ends, also around the circle) and their subtrees keep
 /// that hue, fading towards white by a step per ring outwards.
-/// By name: a stable hash of the name picks the palette colour and a small shade.
+/// By name: a stable hash of the name picks the palette colour and a small shade (the root
+/// keeps the neutral fill).
 std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule);
 
 /// The text colour that reads best on `fill`: near-black or near-white.

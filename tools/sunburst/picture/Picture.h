@@ -33,6 +33,9 @@ struct PictureSector {
   double innerRadius = 0, outerRadius = 0; ///< pixels; innerRadius 0 draws a disc
   double startAngle = 0, endAngle = 0;     ///< endAngle > startAngle
   Rgb fill;
+  /// Whether the separator line is drawn round it; not for sectors so narrow that the line
+  /// would hide them.
+  bool separated = true;
   Tooltip tooltip;
   /// Whether the sector is a whole ring (drawn as two circles, without a seam).
   bool fullTurn() const;
@@ -63,7 +66,7 @@ struct Picture {
   Theme theme;
   PictureText title;                  ///< empty text: no title
   std::vector<PictureSector> sectors; ///< in the tree's pre-order; no two overlap
-  std::vector<PictureText> labels;    ///< one per labelled sector, on top of the sectors
+  std::vector<PictureText> labels;    ///< at most one per sector, on top of the sectors
   std::vector<PictureText> centre;    ///< the root's name and total, in the middle
   int levelsDrawn = 0;                ///< rings drawn (root's included)
   int levelsInTree = 0;               ///< rings the laid-out tree has

@@ -223,8 +223,10 @@ private:
       ++picture_.mergedRuns;
       picture_.mergedItems += item.items;
     }
+    // A separator eats its width from both sides of a sector.
+    s.separated = (s.endAngle - s.startAngle) * s.outerRadius >= 3 * picture_.separatorWidth;
     picture_.sectors.push_back(std::move(s));
-    if (item.node > 0 && options_.labels)
+    if (item.depth > 0 && options_.labels)
       label(picture_.sectors.size() - 1);
   }
 
@@ -235,13 +237,18 @@ private:
         s.outerRadius - s.innerRadius < options_.minFontSize)
       return;
     // The plug-in runs a label along the radius when its sector is narrower than half the
-    // ring's thickness (a four-point path); that is the form tried first.
-    const LabelForm preferred = tree_.labelPaths->nodeValue(tree_.nodeOf[s.node]).size() == 4
-                                    ? LabelForm::Radial
-                                    : LabelForm::Arc;
+    // ring's thickness (a four-point path); that is the form tried first. A merged run is
+    // labelled with its count, in the form the same rule gives.
+    const bool radial = s.node >= 0
+                            ? tree_.labelPaths->nodeValue(tree_.nodeOf[s.node]).size() == 4
+                            : (s.endAngle - s.startAngle) * 0.5 * (s.innerRadius + s.outerRadius) <
+                                  0.5 * (s.outerRadius - s.innerRadius);
+    const LabelForm preferred = radial ? LabelForm::Radial : LabelForm::Arc;
     const SectorRoom room{s.innerRadius, s.outerRadius, s.startAngle, s.endAngle};
-    const FittedLabel fitted = fitLabel(h_.nodes[s.node].name, room, preferred, limits_);
-    if (fitted.fontSize <= 0)
+    const std::string &name = s.node >= 0 ? h_.nodes[s.node].name : s.tooltip.name;
+    const FittedLabel fitted = fitLabel(name, room, preferred, limits_);
+    // A shortened count would read as another number.
+    if (fitted.fontSize <= 0 || (s.node < 0 && fitted.shortened))
       return;
     PictureText t;
     t.text = fitted.text;

@@ -95,6 +95,10 @@ void drawPicture(cairo_t *cr, const Picture &p) {
   for (const PictureSector &s : p.sectors) {
     sectorPath(cr, p, s);
     setColour(cr, s.fill);
+    if (!s.separated) {
+      cairo_fill(cr);
+      continue;
+    }
     cairo_fill_preserve(cr);
     setColour(cr, p.theme.background);
     cairo_stroke(cr);

@@ -73,7 +73,7 @@ void writeSector(std::string &out, const PictureSector &s, const Frame &frame) {
   sectorPath(out, s, frame);
   out += "\" fill=\"";
   out += hexColour(s.fill);
-  out += "\"><title>";
+  out += s.separated ? "\"><title>" : "\" stroke=\"none\"><title>";
   appendXmlEscaped(out, s.tooltip.text());
   out += "</title></path>\n";
 }

@@ -147,6 +147,13 @@ TEST(PictureBuilder, RunsOfThinSiblingsAreOneSectorEach) {
   EXPECT_NEAR(runs[1]->startAngle, middle->endAngle, 1e-6);
   EXPECT_NEAR(runs[1]->endAngle, sectorOf(p, small)->endAngle, 1e-6);
   EXPECT_EQ(p.sectors.size(), 6u);
+  // Runs wide enough carry their count; none is shortened.
+  for (const PictureText &label : p.labels) {
+    const PictureSector &s = p.sectors[label.sector];
+    if (s.node < 0) {
+      EXPECT_EQ(label.text, s.tooltip.name);
+    }
+  }
 
   options.allSectors = true;
   const Picture every = buildPicture(tree, options);
