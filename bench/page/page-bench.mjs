@@ -1,6 +1,7 @@
 // The interactive page at scale, in Debian's headless Chromium: for folded-stacks profiles of
 // 10^4 to 10^6 leaves, the page's size per node, the time from navigation to its first drawn
-// view, and how fast it zooms (frames of the transition into the largest branch and back).
+// view, how fast it zooms (frames of the transition into the largest branch and back) and how
+// long a search of every name takes (a substring, then a regular expression).
 // Medians of several runs, each in a fresh tab; no timing here is a pass or a fail.
 //   node bench/page/page-bench.mjs [leaves ...]     (default 10000 100000 1000000)
 // Environment: SUNBURST (the command; default build/tools/sunburst/sunburst), PAGE_RUNS (5).
@@ -46,7 +47,7 @@ const fixed = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : '-');
 const folder = scratchFolder();
 const browser = await launch();
 console.log(`chromium page benchmark; medians of ${runs} runs; window 1000x900`);
-console.log(['leaves', 'nodes', 'file MB', 'B/node', 'decode ms', 'first draw ms', 'opened ms', 'zoom in ms', 'frames', 'frame ms (median/max)', 'zoom out ms'].join('\t'));
+console.log(['leaves', 'nodes', 'file MB', 'B/node', 'decode ms', 'first draw ms', 'opened ms', 'zoom in ms', 'frames', 'frame ms (median/max)', 'zoom out ms', 'search ms (text/regex)'].join('\t'));
 for (const leaves of sizes) {
   const input = path.join(folder, `profile-${leaves}.folded`);
   const html = path.join(folder, `profile-${leaves}.html`);
@@ -86,11 +87,20 @@ for (const leaves of sizes) {
     await new Promise((resolve) => setTimeout(resolve, 20));
     await settled(page);
     const zoomOut = performance.now() - outStart;
-    rows.push({ decode: timings.decode, firstDraw: timings.firstDrawAt, opened, zoomIn, frames, frameMedian: median(frameTimes), frameMax: Math.max(...frameTimes), zoomOut });
+    const searchTime = (text) => page.evaluate((query) => {
+      const box = document.getElementById('search');
+      box.value = query;
+      const begun = performance.now();
+      box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' }));
+      return performance.now() - begun;
+    }, text);
+    const searchText = await searchTime('leaf12');
+    const searchRegex = await searchTime('/^(parse|sort)_[b-d]$/');
+    rows.push({ decode: timings.decode, firstDraw: timings.firstDrawAt, opened, zoomIn, frames, frameMedian: median(frameTimes), frameMax: Math.max(...frameTimes), zoomOut, searchText, searchRegex });
     await page.close();
   }
   const m = (key) => median(rows.map((r) => r[key]));
-  console.log([leaves, nodes, fixed(bytes / 1048576, 1), fixed(bytes / nodes, 1), fixed(m('decode')), fixed(m('firstDraw')), fixed(m('opened')), fixed(m('zoomIn')), fixed(m('frames')), `${fixed(m('frameMedian'), 1)}/${fixed(m('frameMax'), 1)}`, fixed(m('zoomOut'))].join('\t'));
+  console.log([leaves, nodes, fixed(bytes / 1048576, 1), fixed(bytes / nodes, 1), fixed(m('decode')), fixed(m('firstDraw')), fixed(m('opened')), fixed(m('zoomIn')), fixed(m('frames')), `${fixed(m('frameMedian'), 1)}/${fixed(m('frameMax'), 1)}`, fixed(m('zoomOut')), `${fixed(m('searchText'))}/${fixed(m('searchRegex'))}`].join('\t'));
   process.stderr.write(made.stderr);
 }
 await close(browser);

@@ -4,6 +4,7 @@
 #include "write/PageWriter.h"
 
 #include "layout/LayoutDriver.h"
+#include "picture/LabelFitting.h"
 #include "picture/TextMetrics.h"
 #include "write/Base64.h"
 #include "write/OutputFile.h"
@@ -21,9 +22,8 @@ namespace {
 // thin siblings drawn as one sector (as in the still pictures).
 constexpr double kSearchFade = 0.72;
 constexpr double kRunFade = 0.35;
-// Space kept free around the picture and between a label and its sector's edges, pixels.
+// Space kept free around the picture, pixels.
 constexpr double kMarginPixels = 12;
-constexpr double kLabelPadding = 2;
 // The background line between neighbouring sectors, pixels.
 constexpr double kSeparatorPixels = 1;
 // Labels drawn at most per view, largest sectors first.
@@ -136,7 +136,7 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
   appendNumberField(out, "thinArc", options.allSectors ? 0 : options.thinArcPixels);
   appendNumberField(out, "margin", kMarginPixels);
   appendNumberField(out, "separator", kSeparatorPixels);
-  appendNumberField(out, "labelPadding", kLabelPadding);
+  appendNumberField(out, "labelPadding", LabelLimits().padding);
   out += "\"maxLabels\":" + std::to_string(options.labels ? kMaxLabels : 0) + "}";
   return out;
 }

@@ -258,10 +258,11 @@ function shortened(text, room, size, widths, bold) {
   return chars.slice(0, lo).join('').trimEnd() + ELLIPSIS;
 }
 
-// Chooses a label for a sector as the still pictures do: along the arc or along the radius,
-// whichever lets the name be larger, at a size between the minimum and the maximum; when the
-// whole name does not fit at the minimum, shortened with "…" in the form with more room.
-// Returns {text, size, radial} or null.
+// Chooses a label for a sector as the still pictures do: the form the plug-in would choose
+// (along the radius when the middle arc is shorter than half the ring's thickness, else along
+// the arc) unless the other form shows the name clearly larger, at a size between the minimum
+// and the maximum; when the whole name does not fit at the minimum, shortened with "…" in the
+// form with more room. Returns {text, size, radial} or null.
 function fitLabel(name, inner, outer, from, to, widths, settings) {
   const pad = settings.labelPadding;
   const thickness = outer - inner;
@@ -276,10 +277,11 @@ function fitLabel(name, inner, outer, from, to, widths, settings) {
   const radialHeight = Math.min(settings.maxFont, span >= Math.PI ? Infinity : 2 * (foot * Math.sin(span / 2) - pad));
   const arcSize = Math.min(arcHeight, arcRoom / unit);
   const radialSize = Math.min(radialHeight, radialRoom / unit);
-  if (Math.max(arcSize, radialSize) >= settings.minFont) {
-    const radial = radialSize > arcSize;
-    return { text: name, size: radial ? radialSize : arcSize, radial };
-  }
+  const preferRadial = span * middle < thickness / 2;
+  const [preferred, other] = preferRadial ? [radialSize, arcSize] : [arcSize, radialSize];
+  if (preferred >= settings.minFont && !(other > 1.3 * preferred))
+    return { text: name, size: preferred, radial: preferRadial };
+  if (other >= settings.minFont) return { text: name, size: other, radial: !preferRadial };
   const size = settings.minFont;
   const arcUsable = arcHeight >= size ? arcRoom : -1;
   const radialUsable = radialHeight >= size ? radialRoom : -1;
