@@ -53,7 +53,7 @@ for (const leaves of sizes) {
   const html = path.join(folder, `profile-${leaves}.html`);
   fs.writeFileSync(input, foldedStacks(leaves));
   const made = spawnSync(sunburstPath(), [input, '-o', html, '--timings'], { encoding: 'utf8' });
-  if (made.status !== 0) throw new Error(made.stderr);
+  if (made.status !== 0) throw new Error(`the command failed (${made.signal || made.status}): ${made.error || made.stderr}`);
   const bytes = fs.statSync(html).size;
   const rows = [];
   let nodes = 0;
