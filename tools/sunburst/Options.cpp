@@ -81,7 +81,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       "Outputs: '-' writes to standard output. A regular file is written to a temporary beside it "
       "and renamed onto it only when every output is complete, keeping its permissions; a "
       "symbolic link is followed, a device or FIFO is written in place. No output may be the "
-      "input or another output. An interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporaries; "
+      "input or another output. An interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes the "
+      "temporaries; "
       "after SIGKILL nothing can be done and a temporary may remain beside its output.");
   app.add_option("INPUT", options.input,
                  "JSON file, folder, folded stacks or path list; '-' reads standard input")
@@ -231,8 +232,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     return usageError(err, "--max-depth wants a whole number from 0 to " +
                                std::to_string(std::numeric_limits<int>::max()) + ", not '" +
                                maxDepth + "'");
-  if (minAngleOption->count() > 0 &&
-      !parseNumberIn(minAngle, 0, 360, options.preparation.minAngle))
+  if (minAngleOption->count() > 0 && !parseNumberIn(minAngle, 0, 360, options.preparation.minAngle))
     return usageError(err, "--min-angle wants a number of degrees from 0 to 360, not '" + minAngle +
                                "'");
   if (!parseInputFormat(inputFormat, options.inputFormat))

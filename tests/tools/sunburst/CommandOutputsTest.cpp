@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,11 +29,18 @@ std::vector<std::string> listing(const std::string &folder) {
 }
 
 // Starts the executable in `cwd` with standard output on `stdoutPath` and standard error on
-// `stderrPath`; returns its process id without waiting.
+// `stderrPath`, and at most `addressSpace` bytes of memory when that is not 0; returns its
+// process id without waiting.
 pid_t startSunburst(const std::vector<std::string> &args, const std::string &cwd,
-                    const std::string &stdoutPath, const std::string &stderrPath) {
+                    const std::string &stdoutPath, const std::string &stderrPath,
+                    rlim_t addressSpace = 0) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      ::setrlimit(RLIMIT_AS, &limit);
+      ::setenv("OMP_NUM_THREADS", "2", 1); // threads' stacks count against the limit
+    }
     const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
@@ -196,4 +204,27 @@ TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSigna
     EXPECT_EQ(readFile(cwd.file("pic.svg")), "old picture");
     EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"pic.svg", "table"}));
   }
+}
+
+// A chain 300,000 deep needs about 850 MB to lay out and write; under a 350 MB limit some
+// allocation fails, in the reader, the layout or a writer: one line, exit 1, and the old outputs
+// stay.
+TEST(CommandOutputs, RunningOutOfMemoryIsOneLineAndKeepsTheOldOutputs) {
+  ScratchDir cwd;
+  std::string chain;
+  for (int i = 0; i < 300000; ++i)
+    chain += (i ? ";f" : "f") + std::to_string(i);
+  cwd.write("deep.txt", chain + " 1\n");
+  cwd.write("pic.svg", "old picture");
+  cwd.write("table.tsv", "old table");
+  const pid_t pid = startSunburst({"deep.txt", "-o", "pic.svg", "--dump", "table.tsv"}, cwd.path(),
+                                  "/dev/null", cwd.file("err"), 350u << 20);
+  const int status = waitFor(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readFile(cwd.file("err")), "sunburst: out of memory\n");
+  EXPECT_EQ(readFile(cwd.file("pic.svg")), "old picture");
+  EXPECT_EQ(readFile(cwd.file("table.tsv")), "old table");
+  EXPECT_EQ(listing(cwd.path()),
+            (std::vector<std::string>{"deep.txt", "err", "pic.svg", "table.tsv"}));
 }

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int SLOT_COUNT = 64;
 std::atomic<const char *> temporaries[SLOT_COUNT];
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader of standard output that goes away ends the command as usual, but not
+// before the temporaries of its other outputs are gone.
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Only async-signal-safe calls: unlink, sigaction and raise.
 extern "C" void removeTemporariesAndExit(int signal) {

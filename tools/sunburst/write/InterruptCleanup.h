@@ -1,11 +1,12 @@
-// Removes the command's named temporary files when SIGINT, SIGTERM or SIGHUP ends it, then lets
-// the signal end the process with its usual status. Nothing can be done about SIGKILL.
+// Removes the command's named temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends it,
+// then lets the signal end the process with its usual status. Nothing can be done about
+// SIGKILL.
 #pragma once
 
 namespace sunburst_cli {
 
-/// Installs the handlers for SIGINT, SIGTERM and SIGHUP once per process; a signal that was
-/// ignored when the process started (nohup) stays ignored. Safe to call more than once.
+/// Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE once per process; a signal that
+/// was ignored when the process started (nohup) stays ignored. Safe to call more than once.
 void installInterruptCleanup();
 
 /// Registers a named temporary to be removed if one of those signals arrives; returns a ticket

@@ -245,7 +245,7 @@ TEST_P(OutputSetTest, SpecialFilesAreWrittenInPlaceAndTheirErrorsReported) {
 // the signal; the old files stay.
 TEST_P(OutputSetTest, AnInterruptRemovesTheTemporariesAndEndsWithTheSignal) {
   const std::string out = file("out.svg", "old");
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     EXPECT_EXIT(
         {
           OutputSet set;
