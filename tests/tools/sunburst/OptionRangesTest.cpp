@@ -1,30 +1,16 @@
 // Numeric options outside what they can mean are refused with one line that names the option
 // and the accepted range; values inside it reach the options.
 #include "Options.h"
+#include "ParsedOptions.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 using namespace sunburst_cli;
+using namespace sunburst_test;
 
 namespace {
-
-struct Parsed {
-  ParseOutcome outcome;
-  CommandOptions options;
-  std::string err;
-};
-
-Parsed parse(std::vector<const char *> args) {
-  args.insert(args.begin(), "sunburst");
-  Parsed p;
-  std::ostringstream out, err;
-  p.outcome = parseCommandLine(static_cast<int>(args.size()), args.data(), p.options, out, err);
-  p.err = err.str();
-  return p;
-}
 
 TEST(OptionRanges, SenselessNumbersAreRefusedNamingTheOptionAndTheRange) {
   const std::string depth = "sunburst: --max-depth wants a whole number from 0 to 2147483647, ";

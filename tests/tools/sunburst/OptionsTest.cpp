@@ -1,30 +1,16 @@
 // The options that choose the output: --format, the output path's extension, and the input
 // kinds that --format named before --input-format existed.
 #include "Options.h"
+#include "ParsedOptions.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 using namespace sunburst_cli;
+using namespace sunburst_test;
 
 namespace {
-
-struct Parsed {
-  ParseOutcome outcome;
-  CommandOptions options;
-  std::string err;
-};
-
-Parsed parse(std::vector<const char *> args) {
-  args.insert(args.begin(), "sunburst");
-  Parsed p;
-  std::ostringstream out, err;
-  p.outcome = parseCommandLine(static_cast<int>(args.size()), args.data(), p.options, out, err);
-  p.err = err.str();
-  return p;
-}
 
 TEST(Options, OutputFormatFollowsFormatThenExtension) {
   const struct {

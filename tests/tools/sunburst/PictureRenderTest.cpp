@@ -208,14 +208,20 @@ Hierarchy labelledTree() {
   return h;
 }
 
-TEST_P(Render, LabelInkStaysInsideItsOwnSector) {
+// The labelled tree's picture at 500 x 500 pixels, as `adjust` changes its options.
+Picture labelledPicture(void (*adjust)(PictureOptions &) = nullptr) {
   LaidOutTree tree;
   layOutFlat(labelledTree(), tree);
   PictureOptions options;
   options.width = options.height = 500;
-  const Picture withLabels = buildPicture(tree, options);
-  options.labels = false;
-  const Picture without = buildPicture(tree, options);
+  if (adjust != nullptr)
+    adjust(options);
+  return buildPicture(tree, options);
+}
+
+TEST_P(Render, LabelInkStaysInsideItsOwnSector) {
+  const Picture withLabels = labelledPicture();
+  const Picture without = labelledPicture([](PictureOptions &o) { o.labels = false; });
   ASSERT_GE(withLabels.labels.size(), 15u);
   const PngImage a = shown(withLabels, "labels"), b = shown(without, "bare");
 
@@ -249,11 +255,7 @@ TEST_P(Render, LabelInkStaysInsideItsOwnSector) {
 }
 
 TEST_P(Render, AShortenedLabelEndsInItsEllipsis) {
-  LaidOutTree tree;
-  layOutFlat(labelledTree(), tree);
-  PictureOptions options;
-  options.width = options.height = 500;
-  const Picture p = buildPicture(tree, options);
+  const Picture p = labelledPicture();
   const PictureText *shortened = nullptr;
   for (const PictureText &t : p.labels)
     if (t.shortened && t.text.rfind("an-unusually", 0) == 0)
@@ -271,12 +273,7 @@ TEST_P(Render, AShortenedLabelEndsInItsEllipsis) {
 }
 
 TEST_P(Render, TheCentreShowsTheRootsNameAndTotalAndTheTitleIsAbove) {
-  LaidOutTree tree;
-  layOutFlat(labelledTree(), tree);
-  PictureOptions options;
-  options.width = options.height = 500;
-  options.title = "Project files";
-  const Picture p = buildPicture(tree, options);
+  const Picture p = labelledPicture([](PictureOptions &o) { o.title = "Project files"; });
   ASSERT_EQ(p.centre.size(), 2u);
   EXPECT_EQ(p.centre[0].text, "project");
   EXPECT_EQ(p.centre[1].text, "194");
