@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const chromiumPath = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((p) => fs.existsSync(p));
@@ -56,6 +57,21 @@ export async function close(browser) {
   } catch (e) {
     // A crash reporter may still be writing into it; the system's temporary folder keeps it.
   }
+}
+
+// One browser for the tests of a file: launched before the first, closed after the last;
+// `setup(browser)`, when given, runs once after the launch. Its `browser` is set once the
+// tests run.
+export function testBrowser(setup) {
+  const session = { browser: null };
+  before(async () => {
+    session.browser = await launch();
+    if (setup) await setup(session.browser);
+  });
+  after(async () => {
+    await close(session.browser);
+  });
+  return session;
 }
 
 // Opens `file` in a new page of `width` x `height`; every request but the file itself is

@@ -1,24 +1,18 @@
 // Hovering a sector: a tooltip with its name, size, shares and path, and the path trail above
 // the picture, whose steps zoom when clicked.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { close, launch, makePage, openPage, scratchFolder, settled } from './harness.mjs';
+import { makePage, openPage, scratchFolder, settled, testBrowser } from './harness.mjs';
 import { pointIn, zooFile } from './fixture.mjs';
 
 const folder = scratchFolder();
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await close(browser);
-});
+const session = testBrowser();
 
 test('hovering a sector shows its name, size and shares, and its path in the trail', async () => {
   const html = makePage(zooFile, path.join(folder, 'zoo.html'));
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   const geometry = await page.evaluate(() => window.sunburstPage.geometry());
   assert.equal(await page.$eval('#tooltip', (e) => e.hidden), true);
 
@@ -48,7 +42,7 @@ test('hovering a sector shows its name, size and shares, and its path in the tra
 
 test('the trail of a view opened from a link shows its path, and its steps zoom', async () => {
   const html = path.join(folder, 'zoo.html');
-  const { page } = await openPage(browser, html, { fragment: '#/mammals/cats' });
+  const { page } = await openPage(session.browser, html, { fragment: '#/mammals/cats' });
   const crumbs = await page.$$eval('#trail button', (list) => list.map((b) => b.textContent));
   assert.deepEqual(crumbs, ['zoo', 'mammals', 'cats']);
   const [, mammals] = await page.$$('#trail button');
@@ -82,7 +76,7 @@ function write(name, text) {
 for (const [kind, input, args, nodePath, texts] of unitCases) {
   test(`the tooltip gives sizes of ${kind} in their unit`, async () => {
     const html = makePage(input(), path.join(folder, kind.replace(/ /g, '-') + '.html'), args);
-    const { page, problems } = await openPage(browser, html);
+    const { page, problems } = await openPage(session.browser, html);
     const point = await page.evaluate((p) => window.sunburstPage.sectorMiddle(window.sunburstPage.nodeByPath(p)), nodePath);
     assert.ok(point, nodePath + ' is not shown');
     await page.mouse.move(point.x, point.y);

@@ -1,26 +1,21 @@
 // Labels: fitted into their sectors, along the arc or the radius, shortened with "…" when the
 // whole name has no room, and never drawn outside their sector: the gaps between rings and the
 // lines between neighbours carry no ink.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { close, launch, makePage, openPage, scratchFolder } from './harness.mjs';
+import { makePage, openPage, scratchFolder, testBrowser } from './harness.mjs';
 import { ring, zoo, zooFile } from './fixture.mjs';
 
 const folder = scratchFolder();
 const longName = `lion-${'very-'.repeat(30)}long`;
-let browser;
 let page;
-before(async () => {
-  browser = await launch();
+const session = testBrowser(async (browser) => {
   // The zoo with one name far longer than its sector.
   const input = path.join(folder, 'zoo.json');
   fs.writeFileSync(input, fs.readFileSync(zooFile, 'utf8').replace('"lion"', JSON.stringify(longName)));
   ({ page } = await openPage(browser, makePage(input, path.join(folder, 'zoo.html')), { width: 700, height: 640 }));
-});
-after(async () => {
-  await close(browser);
 });
 
 const nameOf = (i) => page.evaluate((k) => window.sunburstPage.tree.names[window.sunburstPage.tree.nameOf[k]], i);

@@ -1,24 +1,18 @@
 // The page opens from a file:// URL with every other request refused, asks for nothing, reports
 // no error, and shows the title, the whole tree and the theme it was made with.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder } from './harness.mjs';
+import { hexToRgb, makePage, openPage, pixels, sameColour, scratchFolder, testBrowser } from './harness.mjs';
 import { pointIn, zoo, zooFile } from './fixture.mjs';
 
 const folder = scratchFolder();
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await close(browser);
-});
+const session = testBrowser();
 
 test('the page opens offline without errors and draws every sector of the tree', async () => {
   const html = makePage(zooFile, path.join(folder, 'zoo.html'), ['--title', 'Zoo <animals> & co']);
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   assert.deepEqual(problems, []);
   assert.equal(await page.title(), 'Zoo <animals> & co');
   assert.equal(await page.$eval('#title', (e) => e.textContent), 'Zoo <animals> & co');
@@ -33,7 +27,7 @@ test('the page opens offline without errors and draws every sector of the tree',
 
 test('--dark gives a dark page and the same sectors on it', async () => {
   const html = makePage(zooFile, path.join(folder, 'dark.html'), ['--dark']);
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   assert.deepEqual(problems, []);
   const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
   const [r, g, b] = background.match(/\d+/g).map(Number);
@@ -53,7 +47,7 @@ test('--color-by name gives equal names equal fills, and --palette changes them'
   fs.writeFileSync(input, 'main;parse;lex 5\nmain;parse;tree 3\nmain;draw;parse 4\nmain;draw;fill 2\nmain;exit 1\n');
   const fills = async (args) => {
     const html = makePage(input, path.join(folder, `colours${args.join('')}.html`), args);
-    const { page, problems } = await openPage(browser, html);
+    const { page, problems } = await openPage(session.browser, html);
     assert.deepEqual(problems, []);
     const geometry = await page.evaluate(() => window.sunburstPage.geometry());
     // Both nodes named parse, read where the page draws them.

@@ -1,21 +1,16 @@
 // The search box: a case-insensitive substring or a /regular expression/ lights exactly the
 // sectors whose names match, fades the others, and says how many matched and their share.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder } from './harness.mjs';
+import { hexToRgb, makePage, openPage, pixels, sameColour, scratchFolder, testBrowser } from './harness.mjs';
 import { pointIn, zoo, zooFile } from './fixture.mjs';
 
 const folder = scratchFolder();
-let browser;
 let page;
-before(async () => {
-  browser = await launch();
+const session = testBrowser(async (browser) => {
   const html = makePage(zooFile, path.join(folder, 'zoo.html'));
   ({ page } = await openPage(browser, html));
-});
-after(async () => {
-  await close(browser);
 });
 
 async function search(text) {
@@ -76,7 +71,7 @@ test('a bad regular expression is said so and lights nothing; Escape clears the 
 });
 
 test('Tab from the start of the page reaches the search box', async () => {
-  const fresh = await openPage(browser, path.join(folder, 'zoo.html'));
+  const fresh = await openPage(session.browser, path.join(folder, 'zoo.html'));
   await fresh.page.keyboard.press('Tab');
   assert.equal(await fresh.page.evaluate(() => document.activeElement.id), 'search');
   await fresh.page.keyboard.type('fish');

@@ -1,23 +1,16 @@
 // Zooming: a click on a sector makes it the centre with its subtree over the whole turn; the
 // centre goes up a level, Escape to the root; the view lives in the URL fragment, so the back
 // button and reloading keep it.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { close, hexToRgb, launch, makePage, openPage, pixels, sameColour, scratchFolder, settled } from './harness.mjs';
+import { hexToRgb, makePage, openPage, pixels, sameColour, scratchFolder, settled, testBrowser } from './harness.mjs';
 import { pointIn, zoo, zooFile } from './fixture.mjs';
 
 const folder = scratchFolder();
-let browser;
-let html;
-before(async () => {
-  browser = await launch();
-  html = makePage(zooFile, path.join(folder, 'zoo.html'));
-});
-after(async () => {
-  await close(browser);
-});
+const session = testBrowser();
+const html = makePage(zooFile, path.join(folder, 'zoo.html'));
 
 const focusName = (page) => page.evaluate(() => window.sunburstPage.tree.names[window.sunburstPage.tree.nameOf[window.sunburstPage.focus()]]);
 
@@ -41,7 +34,7 @@ async function clickOn(page, point) {
 }
 
 test('clicking a sector zooms to it, the centre goes up, Escape goes to the root', async () => {
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   await expectView(page, 'zoo');
   const geometry = await page.evaluate(() => window.sunburstPage.geometry());
   const before = await pixels(page, [pointIn('cats', 'mammals', geometry)]);
@@ -73,7 +66,7 @@ test('clicking a sector zooms to it, the centre goes up, Escape goes to the root
 });
 
 test('the back button and reloading keep the view of the URL fragment', async () => {
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   const geometry = await page.evaluate(() => window.sunburstPage.geometry());
   await clickOn(page, pointIn('birds', 'zoo', geometry));
   assert.equal(new URL(page.url()).hash, '#/birds');
@@ -92,17 +85,17 @@ test('the back button and reloading keep the view of the URL fragment', async ()
   assert.equal(await focusName(page), 'birds');
 
   // A link to a deeper view opens there directly; a name that is not there stops at its parent.
-  const direct = await openPage(browser, html, { fragment: '#/mammals/dogs' });
+  const direct = await openPage(session.browser, html, { fragment: '#/mammals/dogs' });
   assert.equal(await focusName(direct.page), 'dogs');
   await expectView(direct.page, 'dogs');
-  const stale = await openPage(browser, html, { fragment: '#/mammals/whales' });
+  const stale = await openPage(session.browser, html, { fragment: '#/mammals/whales' });
   assert.equal(await focusName(stale.page), 'mammals');
   assert.deepEqual([...problems, ...direct.problems, ...stale.problems], []);
   await Promise.all([page.close(), direct.page.close(), stale.page.close()]);
 });
 
 test('the view follows the window when it is resized', async () => {
-  const { page } = await openPage(browser, html, { width: 900, height: 800 });
+  const { page } = await openPage(session.browser, html, { width: 900, height: 800 });
   const large = await page.evaluate(() => window.sunburstPage.geometry());
   await page.setViewport({ width: 500, height: 450, deviceScaleFactor: 1 });
   await page.waitForFunction((r) => window.sunburstPage.geometry().radius < r, {}, large.radius);
@@ -117,7 +110,7 @@ test('links name nodes with any name: spaces, slashes, semicolons, non-ASCII, si
   const input = path.join(folder, 'names.json');
   const names = ['dir one', 'ça/va', 'x;2', 'same', 'same', '100%', '#hash'];
   fs.writeFileSync(input, JSON.stringify({ name: 'top', children: names.map((name, k) => ({ name, children: [{ name: 'leaf', value: k + 1 }, { name: 'other', value: 1 }] })) }));
-  const page = (await openPage(browser, makePage(input, path.join(folder, 'names.html')))).page;
+  const page = (await openPage(session.browser, makePage(input, path.join(folder, 'names.html')))).page;
   for (let k = 0; k < names.length; k++) {
     // The k-th child of the root, whatever its name.
     const point = await page.evaluate((n) => {
@@ -140,7 +133,7 @@ test('links name nodes with any name: spaces, slashes, semicolons, non-ASCII, si
 });
 
 test('the keyboard moves between sectors with the arrows and zooms with Enter', async () => {
-  const { page, problems } = await openPage(browser, html);
+  const { page, problems } = await openPage(session.browser, html);
   const tip = () => page.$eval('#tooltip', (e) => (e.hidden ? '' : e.querySelector('.name').textContent));
   const press = async (key) => {
     await page.keyboard.press(key);
