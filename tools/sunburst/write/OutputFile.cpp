@@ -169,7 +169,7 @@ bool OutputFile::openTemporary(Temporaries temporaries, std::string &error) {
     // Before the first byte, so that a private file's content is never readable by others.
     struct stat mine {};
     if (::fstat(fd_, &mine) == 0 && (mine.st_uid != owner_ || mine.st_gid != group_))
-      (void)!::fchown(fd_, owner_, group_); // only allowed to the owner's peers or root
+      (void)!::fchown(fd_, owner_, group_); // only root may; others keep their own file
     if (::fchmod(fd_, mode_) != 0) {
       error = failure("cannot keep the permissions of", path_, errno);
       discard();

@@ -160,7 +160,7 @@ TEST_P(OutputSetTest, ARewrittenFileKeepsItsPermissionBitsAndANewOneFollowsTheUm
   const mode_t mask = ::umask(022);
   OutputSet set;
   for (const std::string &path : {secret, shared, (dir / "fresh.svg").string()})
-    set.add(path).write("");
+    set.add(path);
   std::string error;
   ASSERT_TRUE(open(set, error)) << error;
   for (const auto &output : set.outputs())
@@ -177,6 +177,25 @@ TEST_P(OutputSetTest, ARewrittenFileKeepsItsPermissionBitsAndANewOneFollowsTheUm
   EXPECT_EQ(modeOf(shared), 0664u);
   EXPECT_EQ(modeOf(dir / "fresh.svg"), 0644u);
   EXPECT_EQ(contents(secret), "new");
+}
+
+// Run as root (a folder scan often is), rewriting someone else's file leaves it theirs.
+TEST_P(OutputSetTest, RootRewritingAUsersFileLeavesItTheirs) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another owner";
+  const std::string theirs = file("theirs.svg", "old");
+  ASSERT_EQ(::chown(theirs.c_str(), 4321, 4322), 0);
+  OutputSet set;
+  OutputFile &out = set.add(theirs);
+  std::string error;
+  ASSERT_TRUE(open(set, error)) << error;
+  out.write("new");
+  ASSERT_TRUE(set.commit(error)) << error;
+  struct stat info {};
+  ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(contents(theirs), "new");
 }
 
 TEST_P(OutputSetTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
