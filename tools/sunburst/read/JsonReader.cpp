@@ -113,6 +113,7 @@ struct Frame {
   bool sawChildren : 1;      ///< Node: it has the children field; Wrapper: the nodes' array
   bool report : 1;           ///< Node: a tree -J report entry, dropped at its end
   bool broken : 1;           ///< Folder: its own object was missing, items are only checked
+  bool folder : 1;           ///< Node: an ncdu folder's own object
   std::int8_t sizeRank = -1; ///< Node: rank of the best size field met
   std::uint32_t seen = 0;    ///< Node, Record: bits of the fields met, for duplicates
   int node = -1;             ///< Node: itself; children, Folder: the parent (then the folder)
@@ -426,8 +427,10 @@ private:
         json_type type;
         if (error_code e = item.type().get(type))
           return e;
-        if (type == json_type::array)
+        if (type == json_type::array) {
+          devices_.push_back(0);
           return pushArray(item, Frame::Kind::Folder, -1);
+        }
         std::string shown;
         if (error_code e = take(item, &shown))
           return e;
@@ -573,6 +576,9 @@ private:
       stack_[at].report = type && *type == "report";
       return SUCCESS;
     }
+    error_code linkError = SUCCESS;
+    if (shape_ == JsonShape::DiskUsage && takeLinkField(key, value, linkError))
+      return linkError;
     const int rank = sizeRankOf(key);
     if (rank < 0)
       return take(value);
@@ -664,12 +670,20 @@ private:
       }
       const int folder = out_.addNode("", f.node);
       stack_[at].node = folder;
-      return pushObject(item, Frame::Kind::Node, folder);
+      entry_ = DiskEntry{};
+      if (error_code e = pushObject(item, Frame::Kind::Node, folder))
+        return e;
+      stack_.back().folder = true;
+      return SUCCESS;
     }
-    if (type == json_type::object)
+    if (type == json_type::object) {
+      entry_ = DiskEntry{};
       return pushObject(item, Frame::Kind::Node, out_.addNode("", f.node));
-    if (type == json_type::array)
+    }
+    if (type == json_type::array) {
+      devices_.push_back(devices_.back()); // a sub-folder is on its parent's device
       return pushArray(item, Frame::Kind::Folder, f.node);
+    }
     std::string shown;
     if (error_code e = take(item, &shown))
       return e;
@@ -688,13 +702,59 @@ private:
       records_.add(std::move(record_));
     if (f.kind == Frame::Kind::Node)
       finishNode(f);
+    if (f.kind == Frame::Kind::Folder)
+      devices_.pop_back();
     if (f.kind == Frame::Kind::Export && out_.empty())
       noteFault("the ncdu export holds no scanned folder");
+  }
+
+  // ncdu: the fields that tell a hard link, met in an entry's object. False for other keys.
+  bool takeLinkField(std::string_view key, od::value value, error_code &e) {
+    if (key != "ino" && key != "dev" && key != "hlnkc" && key != "nlink")
+      return false;
+    json_type type;
+    if ((e = value.type().get(type)))
+      return true;
+    if (type == json_type::boolean && key == "hlnkc") {
+      bool linked = false;
+      e = value.get_bool().get(linked);
+      entry_.linked = entry_.linked || linked;
+    } else if (type == json_type::number) {
+      std::uint64_t number = 0;
+      if ((e = value.get_uint64().get(number)))
+        return true;
+      if (key == "ino")
+        entry_.ino = number;
+      else if (key == "dev")
+        entry_.dev = number;
+      else
+        entry_.linked = entry_.linked || number > 1;
+    } else {
+      e = take(value);
+    }
+    return true;
+  }
+
+  // ncdu lists every name of a hard-linked file; its size counts once, at the first, as du
+  // counts it. The others stay in the tree with size 0.
+  void countHardLinkOnce(const Frame &f) {
+    if (f.folder) {
+      if (entry_.dev)
+        devices_.back() = *entry_.dev;
+      return;
+    }
+    if (!entry_.linked || !entry_.ino)
+      return;
+    const std::uint64_t device = entry_.dev ? *entry_.dev : devices_.back();
+    if (!linkedFiles_.insert({device, *entry_.ino}).second)
+      out_.nodes[f.node].size = 0;
   }
 
   void finishNode(const Frame &f) {
     if (f.node == 0)
       rootSawChildren_ = f.sawChildren;
+    if (shape_ == JsonShape::DiskUsage)
+      countHardLinkOnce(f);
     const auto pending = sizeFaults_.find(f.node);
     if (pending != sizeFaults_.end()) {
       noteFault(f.node, "node ", pending->second);
@@ -817,6 +877,20 @@ private:
   bool rootSawChildren_ = false;
   RecordTreeBuilder records_;
   TreeRecord record_; ///< the record being read (records do not nest)
+
+  // ncdu: what the entry being read says of its file (entries do not nest).
+  struct DiskEntry {
+    std::optional<std::uint64_t> ino, dev;
+    bool linked = false;
+  };
+  struct FileIdHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t> &id) const {
+      return std::hash<std::uint64_t>()(id.first * 0x9e3779b97f4a7c15u ^ id.second);
+    }
+  };
+  DiskEntry entry_;
+  std::vector<std::uint64_t> devices_; ///< per open folder, its device
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> linkedFiles_;
 };
 
 // The message for a malformed text: where the validating scan finds the first fault, else

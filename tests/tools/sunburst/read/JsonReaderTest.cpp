@@ -366,6 +366,16 @@ TEST(JsonReader, ToolShapesByHand) {
   EXPECT_EQ(
       rows(mounts.tree),
       (Rows{{"/", 0}, {"//sys", 0}, {"//sys/fs/cgroup", 1}, {"//dev", 0}, {"//dev//dev", 1}}));
+  // A hard-linked file counts once (per device), wherever its names stand.
+  const Parsed links = parse(R"([1, 2, {}, [{"name": "/d", "dev": 7},
+      {"name": "x", "dsize": 8, "ino": 5, "hlnkc": true},
+      [{"name": "s"}, {"name": "y", "dsize": 8, "ino": 5, "nlink": 2},
+                      {"name": "z", "dsize": 8, "ino": 5, "dev": 9, "nlink": 2},
+                      {"name": "w", "dsize": 8, "ino": 5}]]])");
+  ASSERT_TRUE(links.ok) << links.error;
+  EXPECT_EQ(
+      rows(links.tree),
+      (Rows{{"/d", 0}, {"/d/x", 8}, {"/d/s", 0}, {"/d/s/y", 0}, {"/d/s/z", 8}, {"/d/s/w", 8}}));
   struct Case {
     const char *text;
     const char *expected;

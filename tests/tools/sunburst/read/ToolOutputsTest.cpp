@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sunburst_cli;
 using sunburst_test::ScratchDir;
@@ -113,6 +114,25 @@ TEST(ToolOutputs, NcduExportCountsDiskUsage) {
             weighed(read(plainEquivalent(root, blocksOf(root + "/a.txt"),
                                          blocksOf(root + "/sub/b.bin"), blocksOf(root + "/sub/c")),
                          "plain.json")));
+}
+
+TEST(ToolOutputs, NcduExportCountsAHardLinkedFileOnce) {
+  if (!haveTool("ncdu"))
+    GTEST_SKIP() << "ncdu is not installed";
+  ScratchDir cwd;
+  buildFolder(cwd);
+  const std::string root = cwd.file("d");
+  ASSERT_EQ(::link((root + "/sub/b.bin").c_str(), (root + "/again.bin").c_str()), 0);
+  const std::optional<std::string> exported = toolOutput("ncdu -o - '" + root + "'");
+  ASSERT_TRUE(exported);
+  Hierarchy tree = read(*exported, "ncdu.json");
+  applyInnerValues(tree, InnerValues::Ignore);
+  EXPECT_EQ(tree.subtreeSize(0),
+            blocksOf(root + "/a.txt") + blocksOf(root + "/sub/b.bin") + blocksOf(root + "/sub/c"));
+  std::vector<std::string> names;
+  for (const HierarchyNode &n : tree.nodes)
+    names.push_back(n.name);
+  EXPECT_THAT(names, ::testing::IsSupersetOf({"again.bin", "b.bin"}));
 }
 
 TEST(ToolOutputs, NpmDependenciesKeyedByName) {
