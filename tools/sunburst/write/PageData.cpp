@@ -96,6 +96,7 @@ std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t start
 // Deduplicates values, numbering them in the order they are first met.
 template <typename Key> class Numbering {
 public:
+  explicit Numbering(std::size_t expected = 0) { numbers_.reserve(expected); }
   /// The number of `key`, and whether it is new.
   std::pair<std::uint32_t, bool> add(const Key &key) {
     const auto [it, added] = numbers_.try_emplace(key, std::uint32_t(numbers_.size()));
@@ -114,7 +115,7 @@ PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) 
   const std::vector<int> order = h.preOrder();
   const std::vector<int> depth = h.depths();
 
-  Numbering<std::string_view> names;
+  Numbering<std::string_view> names(order.size());
   Numbering<std::uint32_t> colourNumbers;
   PageTree encoded;
   std::string nameBytes, records;
