@@ -193,7 +193,7 @@ int runCommand(const CommandOptions &options) {
                 << std::endl;
   }
   if (options.top > 0) {
-    std::cout << topTable(tree, options.top, input.unit);
+    std::cout << topTable(tree, options.top, options.leafSize ? input.unit : SizeUnit::Plain);
     if (!std::cout.flush())
       return fail("cannot write the table to standard output");
     if (!options.outputChosen)
