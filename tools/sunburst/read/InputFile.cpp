@@ -220,9 +220,12 @@ InputFormat detectFormat(const std::string &content, const std::string &name) {
     return InputFormat::Folded;
   const std::string_view first = lines[0];
   if (first.find('\t') != std::string_view::npos) {
+    // Every line of a path list has a number on one side of its tab; a header has none.
     const std::vector<std::string> header = headerFields(first, '\t');
-    return header.size() >= 2 && !anyNumber(header) && knownHeader(header) ? InputFormat::Tsv
-                                                                           : InputFormat::Paths;
+    const bool rowsAlike = lines.size() < 2 || headerFields(lines[1], '\t').size() == header.size();
+    return header.size() >= 2 && !anyNumber(header) && (knownHeader(header) || rowsAlike)
+               ? InputFormat::Tsv
+               : InputFormat::Paths;
   }
   const std::size_t space = first.rfind(' ');
   if (space != std::string_view::npos && isNumber(first.substr(space + 1)))

@@ -32,8 +32,8 @@ inline constexpr std::size_t kInputReadPadding = 64;
 bool readWholeFile(const std::string &path, std::string &content, std::string &error);
 
 /// The kind of a file's content, from its first lines: JSON when its first non-blank byte
-/// opens an object or an array; a CSV or TSV table when the first line is a header (its
-/// fields name id and parent, or path, columns; or, for CSV, the second line has as many
+/// opens an object or an array; a CSV or TSV table when the first line is a header (no field
+/// is a number, and they name id and parent, or path, columns, or the second line has as many
 /// fields); a path list when the first line has a tab; folded stacks when it ends in a count
 /// after a space; else a bare path list. A name ending in ".csv" or ".tsv" makes it a table
 /// unless it is JSON.
