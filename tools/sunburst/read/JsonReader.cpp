@@ -720,9 +720,14 @@ private:
       e = value.get_bool().get(linked);
       entry_.linked = entry_.linked || linked;
     } else if (type == json_type::number) {
-      std::uint64_t number = 0;
-      if ((e = value.get_uint64().get(number)))
+      od::number n;
+      if ((e = value.get_number().get(n)))
         return true;
+      // Only a whole number >= 0 names an inode or a device; any other tells nothing.
+      if (!(n.is_uint64() || (n.is_int64() && n.get_int64() >= 0)))
+        return true;
+      const std::uint64_t number =
+          n.is_uint64() ? n.get_uint64() : static_cast<std::uint64_t>(n.get_int64());
       if (key == "ino")
         entry_.ino = number;
       else if (key == "dev")

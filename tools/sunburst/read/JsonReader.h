@@ -28,7 +28,9 @@ struct JsonFields {
 /// - an array of flat records with an "id" (and "parent" or "parentId") field: the tree they
 ///   describe, through RecordTreeBuilder; `fields` name the records' name and value fields.
 /// - the output of `tree -J`, `ncdu -o`, `lsblk -J`, `findmnt -J` or `npm ls --json`: read with
-///   that tool's field names, whatever `fields` say; where no node has a size, leaves count 1.
+///   that tool's field names, whatever `fields` say. ncdu's entries weigh their disk usage
+///   (else their apparent size, else 0), a hard-linked file once; in the other tools' outputs,
+///   where no node has a size, every leaf counts 1.
 /// - any other object: refused with a line that lists its fields.
 /// Nesting is limited by memory only: the walk keeps an explicit stack, two small frames per
 /// level. On failure returns false with a one-line reason in `error` and `out` empty: malformed

@@ -371,11 +371,16 @@ TEST(JsonReader, ToolShapesByHand) {
       {"name": "x", "dsize": 8, "ino": 5, "hlnkc": true},
       [{"name": "s"}, {"name": "y", "dsize": 8, "ino": 5, "nlink": 2},
                       {"name": "z", "dsize": 8, "ino": 5, "dev": 9, "nlink": 2},
-                      {"name": "w", "dsize": 8, "ino": 5}]]])");
+                      {"name": "w", "dsize": 8, "ino": 5},
+                      {"name": "v", "dsize": 8, "ino": -5, "dev": 1.5, "nlink": 2}]]])");
   ASSERT_TRUE(links.ok) << links.error;
-  EXPECT_EQ(
-      rows(links.tree),
-      (Rows{{"/d", 0}, {"/d/x", 8}, {"/d/s", 0}, {"/d/s/y", 0}, {"/d/s/z", 8}, {"/d/s/w", 8}}));
+  EXPECT_EQ(rows(links.tree), (Rows{{"/d", 0},
+                                    {"/d/x", 8},
+                                    {"/d/s", 0},
+                                    {"/d/s/y", 0},
+                                    {"/d/s/z", 8},
+                                    {"/d/s/w", 8},
+                                    {"/d/s/v", 8}}));
   struct Case {
     const char *text;
     const char *expected;
