@@ -1,13 +1,16 @@
-// The records -> Hierarchy builder. Ids are resolved through one hash table of views into the
-// records; children are gathered into one array by counting (so each keeps the records'
-// order), and the tree is walked from its roots with an explicit stack. Records the walk never
-// reaches are exactly those on a cycle of parents or below one; the first of them leads, by
-// following parents, to the cycle that the message names.
+// The records -> Hierarchy builder. Ids are resolved through one flat open-addressing table of
+// record numbers, each slot keeping 32 bits of its id's hash so that ids are compared only when
+// those match (a node-based map spent most of a million-row table's time missing the cache);
+// children are gathered into one array by counting (so each keeps the records' order), and the tree
+// is walked from its roots with an explicit stack. Records the walk never reaches are exactly those
+// on a cycle of parents or below one; the first of them leads, by following parents, to the cycle
+// that the message names.
 #include "tree/RecordTree.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace sunburst_cli {
@@ -27,6 +30,59 @@ std::string quoted(std::string_view text) {
 
 // How many ids of a cycle a message lists before it says how long the cycle is.
 constexpr std::size_t kCycleIdsShown = 8;
+
+// The records' ids, found by text. Invariant: at most half the slots are used.
+class IdTable {
+public:
+  explicit IdTable(const std::vector<TreeRecord> &records) : records_(records) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * records.size())
+      capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+
+  // Adds record `index` by its id; returns the record that already has that id, or -1.
+  int add(int index) {
+    const std::string_view id = records_[index].id;
+    const std::uint64_t h = std::hash<std::string_view>()(id);
+    const std::uint32_t tag = tagOf(h);
+    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+      Slot &s = slots_[at];
+      if (s.index < 0) {
+        s = Slot{tag, index};
+        return -1;
+      }
+      if (s.tag == tag && records_[s.index].id == id)
+        return s.index;
+    }
+  }
+
+  // The record whose id is `id`; -1 when none is.
+  int find(std::string_view id) const {
+    const std::uint64_t h = std::hash<std::string_view>()(id);
+    const std::uint32_t tag = tagOf(h);
+    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+      const Slot &s = slots_[at];
+      if (s.index < 0)
+        return -1;
+      if (s.tag == tag && records_[s.index].id == id)
+        return s.index;
+    }
+  }
+
+private:
+  struct Slot {
+    std::uint32_t tag = 0;
+    int index = -1;
+  };
+  // The hash's high half: the low bits already chose the slot.
+  static std::uint32_t tagOf(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
+
+  const std::vector<TreeRecord> &records_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 } // namespace
 
@@ -53,18 +109,17 @@ std::string RecordTreeBuilder::reference(std::size_t origin) const {
 // Fills parentOf (-1 for a root) or returns false naming the first record at fault.
 bool RecordTreeBuilder::findIds(std::vector<int> &parentOf, std::string &error) const {
   const std::size_t n = records_.size();
-  std::unordered_map<std::string_view, int> index;
-  index.reserve(n);
+  IdTable index(records_);
   for (std::size_t i = 0; i < n; ++i) {
     const TreeRecord &r = records_[i];
     if (r.id.empty()) {
       error = place(r.origin) + ": the record has no id";
       return false;
     }
-    const auto [at, added] = index.emplace(r.id, static_cast<int>(i));
-    if (!added) {
+    const int first = index.add(static_cast<int>(i));
+    if (first >= 0) {
       error = place(r.origin) + ": id " + quoted(r.id) + " is given twice (first on " +
-              reference(records_[at->second].origin) + ")";
+              reference(records_[first].origin) + ")";
       return false;
     }
   }
@@ -73,13 +128,13 @@ bool RecordTreeBuilder::findIds(std::vector<int> &parentOf, std::string &error) 
     const TreeRecord &r = records_[i];
     if (!r.parent)
       continue;
-    const auto found = index.find(*r.parent);
-    if (found == index.end()) {
+    const int found = index.find(*r.parent);
+    if (found < 0) {
       error = place(r.origin) + ": the parent " + quoted(*r.parent) + " of id " + quoted(r.id) +
               " is not the id of any record";
       return false;
     }
-    parentOf[i] = found->second;
+    parentOf[i] = found;
   }
   return true;
 }
