@@ -160,12 +160,19 @@ bool parseColourBy(const std::string &text, ColourBy &by) {
 }
 
 std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
+  if (tree.nodes.empty())
+    return {};
+  const std::vector<int> order = tree.preOrder();
+  return nodeColours(tree, rule, order, tree.subtreeSizes(order));
+}
+
+std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule,
+                             const std::vector<int> &order, const std::vector<double> &sizes) {
   const Palette &palette = rule.palette != nullptr ? *rule.palette : palettes().front();
   const std::size_t count = palette.colours.size();
   std::vector<Rgb> fill(tree.nodes.size(), rule.theme.neutralFill);
   if (tree.nodes.empty())
     return fill;
-  const std::vector<int> order = tree.preOrder();
   if (rule.by == ColourBy::Name) {
     // The root is the centre disc that carries the total; it stays neutral.
     for (int i : order) {
@@ -182,7 +189,7 @@ std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
 
   // Walk down the chain of only and dominant children; every branch off it has its own hue:
   // first the small siblings along the chain, then the children where it ends.
-  const std::vector<int> chain = dominantChain(tree, tree.subtreeSizes());
+  const std::vector<int> chain = dominantChain(tree, sizes);
   std::vector<int> heads;
   for (std::size_t k = 0; k + 1 < chain.size(); ++k)
     for (int c : tree.nodes[chain[k]].children)

@@ -76,6 +76,11 @@ struct ColourRule {
 /// By name: a stable hash of the name picks the palette colour and a small shade (the root
 /// keeps the neutral fill).
 std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule);
+/// The same, given the tree's preOrder() and its subtree sizes (indexed like tree.nodes)
+/// already at hand.
+std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule,
+                             const std::vector<int> &preOrder,
+                             const std::vector<double> &subtreeSizes);
 
 /// The text colour that reads best on `fill`: near-black or near-white.
 Rgb textColourOn(Rgb fill);

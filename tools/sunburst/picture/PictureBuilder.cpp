@@ -133,7 +133,12 @@ public:
     picture_.centreX = 0.5 * picture_.width;
     picture_.centreY = titleBand + 0.5 * (picture_.height - titleBand);
 
-    depths_ = h_.depths();
+    // One pre-order serves the depths and the colours.
+    const std::vector<int> order = h_.preOrder();
+    depths_.assign(h_.nodes.size(), 0);
+    for (int i : order)
+      if (h_.nodes[i].parent >= 0)
+        depths_[i] = depths_[h_.nodes[i].parent] + 1;
     const int maxDepth = *std::max_element(depths_.begin(), depths_.end());
     picture_.levelsInTree = maxDepth + 1;
     const Rings rings = ringsOf(tree_, depths_, maxDepth);
@@ -153,7 +158,9 @@ public:
     rule.palette = options_.palette;
     rule.by = options_.colourBy;
     rule.theme = picture_.theme;
-    fills_ = nodeColours(h_, rule);
+    fills_ = tree_.subtreeSizes.size() == h_.nodes.size()
+                 ? nodeColours(h_, rule, order, tree_.subtreeSizes)
+                 : nodeColours(h_, rule);
     total_ = size(0);
     walk();
     placeCentre();
