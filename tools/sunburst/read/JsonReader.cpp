@@ -15,7 +15,7 @@
 
 #include <charconv>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -119,6 +119,28 @@ struct Frame {
   int node = -1;             ///< Node: itself; children, Folder: the parent (then the folder)
   int position = 0;          ///< items met so far
   std::variant<ObjectWalk, ArrayWalk> walk;
+};
+
+// The walk's stack: frames in chunks that stay allocated once made, so a deep chain grows it
+// without moving what it holds, and a walk that goes up and down across a chunk's edge
+// allocates nothing.
+class FrameStack {
+public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Frame &operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  Frame &back() { return (*this)[size_ - 1]; }
+  void push_back(const Frame &frame) {
+    if (size_ == chunks_.size() * kChunk)
+      chunks_.push_back(std::make_unique<Frame[]>(kChunk));
+    (*this)[size_++] = frame;
+  }
+  void pop_back() { --size_; }
+
+private:
+  static constexpr std::size_t kChunk = 1024;
+  std::vector<std::unique_ptr<Frame[]>> chunks_;
+  std::size_t size_ = 0;
 };
 
 // simdjson's container iterators know their own end (their container closed): the end
@@ -872,7 +894,7 @@ private:
   const std::string &sourceName_;
   const std::string &rootName_;
   Hierarchy &out_;
-  std::deque<Frame> stack_; ///< grows without moving what it holds: a chain is two frames a level
+  FrameStack stack_;                                       ///< a chain takes two frames a level
   std::vector<std::unordered_set<std::string_view>> keys_; ///< per open KeyedChildren frame
   std::unordered_map<int, std::string> sizeFaults_;        ///< per open node, until a better size
   std::optional<Fault> fault_;
