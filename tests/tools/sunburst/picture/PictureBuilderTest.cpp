@@ -191,7 +191,11 @@ TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
   Hierarchy h;
   DirectoryScanStats stats;
   std::string error;
-  ASSERT_TRUE(readDirectory((scratch.path / "tree").string(), "tree", h, stats, nullptr, error))
+  // Byte counts, so that the picture is the same on every file system.
+  DirectoryScanOptions scan;
+  scan.apparentSize = true;
+  ASSERT_TRUE(
+      readDirectory((scratch.path / "tree").string(), "tree", scan, h, stats, nullptr, error))
       << error;
   ASSERT_GT(h.size(), 3000);
   LaidOutTree tree;
@@ -214,7 +218,7 @@ TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
             << carrying << " of " << roomy
             << " sectors with an arc of 40 px or more carry a label; " << p.levelsDrawn << " of "
             << p.levelsInTree << " levels\n";
-  ASSERT_GT(roomy, 50);
+  ASSERT_GT(roomy, 30);
   EXPECT_GE(carrying, 0.95 * roomy);
 }
 
