@@ -89,7 +89,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->type_name("PATH");
   std::string inputFormat = "auto";
   app.add_option("--input-format", inputFormat,
-                 "Input kind (auto, json, folded, paths, dir, ...); auto looks at the input")
+                 "Input kind: auto (looks at the input), json, csv, tsv, paths, folded or dir")
       ->type_name("KIND")
       ->capture_default_str();
   std::string format;
