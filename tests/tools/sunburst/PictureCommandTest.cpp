@@ -75,6 +75,20 @@ TEST(PictureCommand, AMillionLeavesGiveAPictureOfAFewMegabytes) {
   EXPECT_GT(std::count(svg.begin(), svg.end(), '\n'), 1000) << "a picture with something in it";
 }
 
+TEST(PictureCommand, NamesThatAreNoTextStillDrawInEveryFormat) {
+  // A Latin-1 file name and one with a newline, as folders hold them.
+  ScratchDir cwd;
+  cwd.write("odd/caf\xE9-menu.txt", std::string(5000, 'x'));
+  cwd.write("odd/line\nbreak.txt", std::string(3000, 'x'));
+  cwd.write("odd/plain.txt", std::string(4000, 'x'));
+  for (const char *output : {"odd.svg", "odd.png", "odd.pdf"}) {
+    const CommandResult r = runSunburst({"odd", "--apparent-size", "-o", output}, cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << output << ": " << r.err;
+    EXPECT_GT(readFile(cwd.file(output)).size(), 1000u) << output;
+  }
+  EXPECT_THAT(readFile(cwd.file("odd.svg")), HasSubstr("caf\xEF\xBF\xBD-menu.txt"));
+}
+
 TEST(PictureCommand, PngAndPdfFollowTheExtensionOrTheFormat) {
   ScratchDir cwd;
   cwd.write("deep.folded", deepProfile());

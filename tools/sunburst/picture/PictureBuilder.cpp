@@ -174,7 +174,7 @@ private:
 
   // The title band's height (0 without a title).
   double placeTitle() {
-    const std::string title = options_.title.value_or(h_.nodes[0].name);
+    const std::string title = drawableText(options_.title.value_or(h_.nodes[0].name));
     if (title.empty())
       return 0;
     const double fontSize = std::clamp(picture_.width / 45.0, 12.0, 22.0);
@@ -252,7 +252,7 @@ private:
                                   0.5 * (s.outerRadius - s.innerRadius);
     const LabelForm preferred = radial ? LabelForm::Radial : LabelForm::Arc;
     const SectorRoom room{s.innerRadius, s.outerRadius, s.startAngle, s.endAngle};
-    const std::string &name = s.node >= 0 ? h_.nodes[s.node].name : s.tooltip.name;
+    const std::string name = drawableText(s.node >= 0 ? h_.nodes[s.node].name : s.tooltip.name);
     const FittedLabel fitted = fitLabel(name, room, preferred, limits_);
     // A shortened count would read as another number.
     if (fitted.fontSize <= 0 || (s.node < 0 && fitted.shortened))
@@ -343,7 +343,7 @@ private:
     const double radius = ringOuter_[0] - 2 * limits_.padding;
     if (radius <= 0)
       return;
-    const std::string &name = h_.nodes[0].name;
+    const std::string name = drawableText(h_.nodes[0].name);
     const std::string total = formatSize(total_, options_.unit);
     const Rgb ink = textColourOn(picture_.sectors.front().fill);
     const double minSize = options_.minFontSize;

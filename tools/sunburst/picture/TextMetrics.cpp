@@ -74,6 +74,26 @@ double textWidth(std::string_view text, double fontSize, bool bold) {
   return thousandths * fontSize / 1000.0;
 }
 
+std::string drawableText(std::string_view text) {
+  std::string drawable;
+  drawable.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = nextCharacter(text, i);
+    const std::size_t length = i - start;
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool overlong =
+        (length == 2 && c < 0x80) || (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    // nextCharacter turns a broken sequence into U+FFFD too, so a real one passes as it is.
+    if (control || overlong || (c == 0xFFFD && text.substr(start, length) != "\xEF\xBF\xBD") ||
+        (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+      drawable += "\xEF\xBF\xBD";
+    else
+      drawable.append(text.substr(start, length));
+  }
+  return drawable;
+}
+
 std::size_t textLength(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count)

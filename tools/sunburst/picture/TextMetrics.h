@@ -28,6 +28,10 @@ double textWidth(std::string_view text, double fontSize, bool bold = false);
 /// The horizontal ellipsis that marks a shortened label.
 inline constexpr const char *kEllipsis = "\xE2\x80\xA6";
 
+/// `text` as every writer can draw it: each byte sequence that is not valid UTF-8, and each
+/// control character (a file name may hold a newline), becomes U+FFFD.
+std::string drawableText(std::string_view text);
+
 /// Number of characters in UTF-8 `text`, as shortenedText counts them (a byte that starts no
 /// valid sequence counts as one).
 std::size_t textLength(std::string_view text);

@@ -140,6 +140,14 @@ TEST(LabelFitting, TextMetrics) {
   EXPECT_EQ(textLength("\xFF\xFE"), 2u);
   EXPECT_EQ(shortenedText("r\xC3\xA9sum\xC3\xA9", 2), "r\xC3\xA9\xE2\x80\xA6");
   EXPECT_EQ(shortenedText("ab cd", 3), "ab\xE2\x80\xA6") << "no space before the ellipsis";
+  // What no writer can draw becomes U+FFFD; valid text passes unchanged.
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(drawableText("caf\xE9.txt"), "caf" + replacement + ".txt");
+  EXPECT_EQ(drawableText("line\nbreak\x7F"), "line" + replacement + "break" + replacement);
+  EXPECT_EQ(drawableText("\xC0\x80\xED\xA0\x80"), replacement + replacement);
+  EXPECT_EQ(drawableText("r\xC3\xA9sum\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x93\x81 " + replacement),
+            "r\xC3\xA9sum\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x93\x81 " + replacement);
+  EXPECT_EQ(drawableText("\xE4\xB8"), replacement + replacement) << "a cut sequence";
 }
 
 } // namespace
