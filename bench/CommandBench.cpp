@@ -1,7 +1,7 @@
 // The sunburst command's stages on a 1,000,000-leaf folded-stacks profile: reading and parsing
-// the file, the layout (graph building, plug-in run, reading the results back), freeing the
-// laid-out tree, writing the SVG picture and the node table, and all of it end to end. Each stage
-// runs a few times on its own; the medians give the split.
+// the file, building the graph alone, the layout (graph building, plug-in run, reading the
+// results back), freeing the laid-out tree, writing the SVG picture and the node table, and all
+// of it end to end. Each stage runs a few times on its own; the medians give the split.
 #include "FoldedStacks.h"
 
 #include "layout/LayoutDriver.h"
@@ -100,6 +100,23 @@ void layoutStage(benchmark::State &state) {
   }
 }
 
+// Building the graph the plug-in lays out, the part of the layout stage before the plug-in runs.
+void graphStage(benchmark::State &state) {
+  Hierarchy parsed;
+  std::string error;
+  if (!parse(parsed, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    GraphForLayout built = buildGraph(parsed);
+    benchmark::DoNotOptimize(built.graph.get());
+    state.PauseTiming();
+    built = GraphForLayout{}; // freeing the graph is not part of building it
+    state.ResumeTiming();
+  }
+}
+
 // Freeing a laid-out tree: the graph with its properties and the hierarchy. The command skips
 // this at exit, but a host that lays trees out and drops them pays it.
 void teardownStage(benchmark::State &state) {
@@ -175,6 +192,7 @@ void stage(benchmark::internal::Benchmark *b) {
 }
 
 BENCHMARK(parseStage)->Apply(stage);
+BENCHMARK(graphStage)->Apply(stage);
 BENCHMARK(layoutStage)->Apply(stage);
 BENCHMARK(teardownStage)->Apply(stage);
 BENCHMARK_TEMPLATE(writeStage, true)->Name("writeSvgStage")->Apply(stage);

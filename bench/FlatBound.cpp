@@ -3,6 +3,7 @@
 // per result kind. Every expression keeps the plug-in's order of operations, so the results
 // are the same bit for bit.
 #include "FlatBound.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <cmath>
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr double TWO_PI = 6.283185307179586;
-constexpr double MIN_LEAF_WEIGHT = 0.00001;
 
 double circleArea(double radius) {
   return (PI * radius) * radius;

@@ -17,6 +17,7 @@
 #include "host/PluginLister.h"
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <omp.h>
 
@@ -146,12 +147,12 @@ FlatTree flatten(const Shape &s, const HostTree &t) {
 // Whether the plug-in's six properties hold exactly the flat results, byte for byte.
 bool sameResults(const HostTree &t, const FlatResults &r) {
   kel::Graph &g = *t.graph;
-  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty("viewPolygonCoords"));
-  auto *paths = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty("viewLabelPaths"));
-  auto *sizes = dynamic_cast<kel::DoubleVectorProperty *>(g.findProperty("viewLabelPathsSize"));
-  auto *layout = dynamic_cast<kel::LayoutProperty *>(g.findProperty("viewLayout"));
-  auto *extents = dynamic_cast<kel::SizeProperty *>(g.findProperty("viewSize"));
-  auto *shapes = dynamic_cast<kel::IntegerProperty *>(g.findProperty("viewShape"));
+  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty(POLYGON_PROPERTY));
+  auto *paths = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty(LABEL_PATH_PROPERTY));
+  auto *sizes = dynamic_cast<kel::DoubleVectorProperty *>(g.findProperty(LABEL_SIZES_PROPERTY));
+  auto *layout = dynamic_cast<kel::LayoutProperty *>(g.findProperty(LAYOUT_PROPERTY));
+  auto *extents = dynamic_cast<kel::SizeProperty *>(g.findProperty(SIZE_PROPERTY));
+  auto *shapes = dynamic_cast<kel::IntegerProperty *>(g.findProperty(SHAPE_PROPERTY));
   if (!polygons || !paths || !sizes || !layout || !extents || !shapes)
     return false;
   const auto same = [](const void *a, const void *b, std::size_t bytes) {

@@ -5,12 +5,13 @@
 #include "host/DataSet.h"
 #include "host/Graph.h"
 #include "host/ParallelTools.h"
-#include "properties/Properties.h"
 #include "host/Streams.h"
 #include "host/TreeTest.h"
+#include "properties/Properties.h"
 #include "properties/VectorProperties.h"
 #include "sunburst/PropertyLookup.h"
 #include "sunburst/SectorGeometry.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double MIN_LEAF_WEIGHT = 0.00001;
 constexpr double ROOT_START_ANGLE = -1.5707963267948966;
 constexpr double ROOT_END_ANGLE = 4.71238898038469;
 constexpr double ROOT_INNER_RADIUS = 5.0;
@@ -33,28 +33,22 @@ constexpr int COMPLEX_POLYGON_SHAPE = 50;
 constexpr std::uint64_t GEOMETRY_GRAIN = 2048;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
-const char *const POLYGONS = "viewPolygonCoords";
-const char *const LABEL_PATHS = "viewLabelPaths";
-const char *const LABEL_SIZES = "viewLabelPathsSize";
-const char *const LAYOUT = "viewLayout";
-const char *const SHAPE = "viewShape";
-const char *const SIZE = "viewSize";
 
 // The first of the six result names that is held by a property of another type than the one
 // written into it; null when every one is free or usable.
 const char *misTypedResultName(const kel::Graph &graph) {
-  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, POLYGONS, false))
-    return POLYGONS;
-  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, LABEL_PATHS, true))
-    return LABEL_PATHS;
-  if (!propertyNameUsable<kel::DoubleVectorProperty>(graph, LABEL_SIZES, true))
-    return LABEL_SIZES;
-  if (!propertyNameUsable<kel::LayoutProperty>(graph, LAYOUT, false))
-    return LAYOUT;
-  if (!propertyNameUsable<kel::IntegerProperty>(graph, SHAPE, false))
-    return SHAPE;
-  if (!propertyNameUsable<kel::SizeProperty>(graph, SIZE, false))
-    return SIZE;
+  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, POLYGON_PROPERTY, false))
+    return POLYGON_PROPERTY;
+  if (!propertyNameUsable<kel::CoordVectorProperty>(graph, LABEL_PATH_PROPERTY, true))
+    return LABEL_PATH_PROPERTY;
+  if (!propertyNameUsable<kel::DoubleVectorProperty>(graph, LABEL_SIZES_PROPERTY, true))
+    return LABEL_SIZES_PROPERTY;
+  if (!propertyNameUsable<kel::LayoutProperty>(graph, LAYOUT_PROPERTY, false))
+    return LAYOUT_PROPERTY;
+  if (!propertyNameUsable<kel::IntegerProperty>(graph, SHAPE_PROPERTY, false))
+    return SHAPE_PROPERTY;
+  if (!propertyNameUsable<kel::SizeProperty>(graph, SIZE_PROPERTY, false))
+    return SIZE_PROPERTY;
   return nullptr;
 }
 
@@ -207,8 +201,8 @@ PlacedSectors placeSectors(const kel::Graph &graph, const std::vector<kel::node>
 // false when they were written one node at a time, label properties looked up at every node.
 bool writeSectors(kel::Graph &graph, const std::vector<kel::node> &order, PlacedSectors &placed,
                   kel::CoordVectorProperty *polygons) {
-  const std::string labelPathsName(LABEL_PATHS);
-  const std::string labelSizesName(LABEL_SIZES);
+  const std::string labelPathsName(LABEL_PATH_PROPERTY);
+  const std::string labelSizesName(LABEL_SIZES_PROPERTY);
   if (quiet(polygons)) {
     // Unobserved, the polygons cannot tell that the label properties are made before the
     // root's outline is written rather than after.
@@ -317,7 +311,8 @@ bool SunBurst::run() {
     return false;
   }
 
-  kel::CoordVectorProperty *polygons = localProperty<kel::CoordVectorProperty>(*graph, POLYGONS);
+  kel::CoordVectorProperty *polygons =
+      localProperty<kel::CoordVectorProperty>(*graph, POLYGON_PROPERTY);
   PlacedSectors placed =
       placeSectors(*graph, order,
                    Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
@@ -327,10 +322,10 @@ bool SunBurst::run() {
   placed.labelPoints = {};
   placed.labelSizes = {};
 
-  kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT);
+  kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT_PROPERTY);
   positions->setAllEdgeValue(std::vector<kel::Coord>());
-  kel::IntegerProperty *shapes = localProperty<kel::IntegerProperty>(*graph, SHAPE);
-  kel::SizeProperty *extents = localProperty<kel::SizeProperty>(*graph, SIZE);
+  kel::IntegerProperty *shapes = localProperty<kel::IntegerProperty>(*graph, SHAPE_PROPERTY);
+  kel::SizeProperty *extents = localProperty<kel::SizeProperty>(*graph, SIZE_PROPERTY);
 
   const std::vector<kel::node> &nodes = graph->nodeArray();
   for (std::size_t i = 0; i < nodes.size(); ++i) {

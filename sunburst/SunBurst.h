@@ -14,15 +14,14 @@ class CoordVectorProperty;
 }
 
 // Parameters, read from the data set at every run (an entry of another type counts as absent):
-//   "Leaf size"    kel::DoubleProperty*, default none: every leaf weighs 0.00001; leaf sizes
-//                  below 0.00001 count as 0.00001, inner nodes' values are ignored.
+//   "Leaf size"    kel::DoubleProperty*, default none: every leaf weighs MIN_LEAF_WEIGHT; leaf
+//                  sizes below it count as MIN_LEAF_WEIGHT, inner nodes' values are ignored.
 //   "Real surface" bool, default true: every ring keeps the root ring's area instead of the
 //                  same thickness.
-// Results, per node: "viewPolygonCoords" (sector outline), "viewLabelPaths" and
-// "viewLabelPathsSize" (label path, one size per point), "viewLayout" (centre of the outline's
-// bounding box; edges lose their bends), "viewSize" (its extents, depth 1), "viewShape" (50).
-// The label properties may belong to an ancestor graph; the other four are always the graph's
-// own, created when missing.
+// Results, per node, under the names of sunburst/SunBurstResults.h: the sector outline, the
+// label path with one size per point, the centre of the outline's bounding box (edges lose
+// their bends), its extents (depth 1) and the shape number 50. The label properties may belong
+// to an ancestor graph; the other four are always the graph's own, created when missing.
 class SunBurst : public kel::Algorithm {
 public:
   // Declares the two parameters and the dependency; copies graph, progress and data set from
@@ -47,9 +46,9 @@ public:
   // line on kel::error() for each of the last two).
   bool run() override;
 
-  // Completes the subtree weights below n: a leaf keeps its entry, raised to at least 0.00001;
-  // an inner node gets the sum of its children's weights, added in children() order.
-  // Post-order, without recursion. Precondition: the subtree of n is a tree.
+  // Completes the subtree weights below n: a leaf keeps its entry, raised to at least
+  // MIN_LEAF_WEIGHT; an inner node gets the sum of its children's weights, added in children()
+  // order. Post-order, without recursion. Precondition: the subtree of n is a tree.
   void updateSize(kel::node n, kel::NodeStaticProperty<double> &weights);
 
   // Writes outline and label of n and of its whole subtree, pre-order, without recursion;

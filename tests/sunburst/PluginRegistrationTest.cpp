@@ -8,6 +8,7 @@
 #include "host/PluginContext.h"
 #include "host/PluginLister.h"
 #include "properties/Properties.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST_F(PluginRegistration, RegistryCreatesWorkingObjectsByName) {
   std::string reason = "stale";
   EXPECT_TRUE(algorithm->check(reason));
   EXPECT_TRUE(algorithm->run());
-  EXPECT_TRUE(graph.hasLocalProperty("viewPolygonCoords"));
+  EXPECT_TRUE(graph.hasLocalProperty(POLYGON_PROPERTY));
 }
 
 // The parameter list and constructor, on an instance built directly.

@@ -7,6 +7,7 @@
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
 #include "sunburst/SectorGeometry.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ protected:
     dataSet.set("Real surface", realSurface);
     ASSERT_TRUE(runSunBurst(graph, &dataSet));
 
-    polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
-    paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewLabelPaths"));
-    sizes = dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty("viewLabelPathsSize"));
+    polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty(POLYGON_PROPERTY));
+    paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty(LABEL_PATH_PROPERTY));
+    sizes = dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty(LABEL_SIZES_PROPERTY));
     ASSERT_TRUE(polygons && paths && sizes);
     expectFromTree(realSurface);
   }
@@ -76,7 +77,7 @@ protected:
     weight.assign(nodes.size(), 0);
     std::function<double(std::size_t)> weigh = [&](std::size_t i) {
       if (children[i].empty())
-        return weight[i] = std::max(tree.leafSizes[i], 0.00001);
+        return weight[i] = std::max(tree.leafSizes[i], MIN_LEAF_WEIGHT);
       double sum = 0;
       for (std::size_t c : children[i])
         sum += weigh(c);
@@ -183,8 +184,8 @@ TEST(SunBurstLayout, WritesEachNodeBeforeItsChildrenInChildOrder) {
   kel::Graph graph;
   const RandomTree tree = randomTree(99, 120);
   const std::vector<kel::node> nodes = buildTree(graph, tree.parents);
-  auto *polygons = new kel::CoordVectorProperty(&graph, "viewPolygonCoords");
-  graph.attachProperty("viewPolygonCoords", polygons);
+  auto *polygons = new kel::CoordVectorProperty(&graph, POLYGON_PROPERTY);
+  graph.attachProperty(POLYGON_PROPERTY, polygons);
   WriteRecorder recorder;
   polygons->addObserver(&recorder);
   ASSERT_TRUE(runSunBurst(graph));
@@ -213,14 +214,13 @@ TEST(SunBurstLayout, DeepChainNeedsNoCallFramePerLevel) {
   SunBurst sunburst(&context);
   kel::NodeStaticProperty<double> weights(&graph, 0.0);
   sunburst.updateSize(nodes[0], weights);
-  EXPECT_EQ(weights[nodes[0]], 0.00001);
-  EXPECT_EQ(weights[nodes.back()], 0.00001);
+  EXPECT_EQ(weights[nodes[0]], MIN_LEAF_WEIGHT);
+  EXPECT_EQ(weights[nodes.back()], MIN_LEAF_WEIGHT);
 
   kel::DataSet dataSet;
   dataSet.set("Real surface", false);
   ASSERT_TRUE(runSunBurst(graph, &dataSet));
-  auto *polygons =
-      dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
+  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty(POLYGON_PROPERTY));
   ASSERT_NE(polygons, nullptr);
   const std::vector<kel::Coord> deepest = polygons->nodeValue(nodes.back());
   ASSERT_EQ(deepest.size(), 108u);

@@ -4,10 +4,11 @@
 #include "TreeBuilder.h"
 #include "support/ErrorCapture.h"
 
-#include "properties/Properties.h"
 #include "host/Streams.h"
+#include "properties/Properties.h"
 #include "properties/VectorProperties.h"
 #include "sunburst/SectorGeometry.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,10 @@ namespace {
 
 using namespace sunburst_test;
 
-const char *const RESULT_NAMES[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize",
-                                    "viewLayout",        "viewShape",      "viewSize"};
-
 using test_support::ErrorCapture;
 
 std::vector<kel::Coord> outlineOf(kel::Graph &g, kel::node n) {
-  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty("viewPolygonCoords"));
+  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty(POLYGON_PROPERTY));
   return polygons ? polygons->nodeValue(n) : std::vector<kel::Coord>();
 }
 
@@ -46,15 +44,15 @@ Range rangeOf(const std::vector<kel::Coord> &outline) {
 TEST(SunBurstRun, RefusesGraphsThatAreNotTrees) {
   kel::Graph graph;
   const std::vector<kel::node> n = buildTree(graph, {-1, 0, -1}); // two roots
-  kel::LayoutProperty *layout = new kel::LayoutProperty(&graph, "viewLayout");
-  graph.attachProperty("viewLayout", layout);
+  kel::LayoutProperty *layout = new kel::LayoutProperty(&graph, LAYOUT_PROPERTY);
+  graph.attachProperty(LAYOUT_PROPERTY, layout);
   layout->setNodeValue(n[1], kel::Coord(1, 2, 3));
 
   testing::internal::CaptureStdout();
   EXPECT_FALSE(runSunBurst(graph));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "The graph is not a tree\n");
 
-  EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{"viewLayout"});
+  EXPECT_EQ(graph.localPropertyNames(), std::vector<std::string>{LAYOUT_PROPERTY});
   EXPECT_EQ(layout->nodeValue(n[1]), kel::Coord(1, 2, 3));
   EXPECT_EQ(layout->nodeValue(n[0]), kel::Coord(0, 0, 0));
 }
@@ -71,9 +69,9 @@ TEST(SunBurstRun, OneNodeTree) {
   for (std::size_t i = 0; i < 108; ++i)
     EXPECT_NEAR(radiusOf(outline[i]), i < 54 ? 5.0 : 15.0, 1e-5) << i;
 
-  auto *size = dynamic_cast<kel::SizeProperty *>(graph.findProperty("viewSize"));
-  auto *layout = dynamic_cast<kel::LayoutProperty *>(graph.findProperty("viewLayout"));
-  auto *shape = dynamic_cast<kel::IntegerProperty *>(graph.findProperty("viewShape"));
+  auto *size = dynamic_cast<kel::SizeProperty *>(graph.findProperty(SIZE_PROPERTY));
+  auto *layout = dynamic_cast<kel::LayoutProperty *>(graph.findProperty(LAYOUT_PROPERTY));
+  auto *shape = dynamic_cast<kel::IntegerProperty *>(graph.findProperty(SHAPE_PROPERTY));
   ASSERT_TRUE(size && layout && shape);
   // The box of the 54 discrete outer points, a little smaller than the circle's.
   EXPECT_NEAR(size->nodeValue(root).width(), 29.987, 0.001);
@@ -84,8 +82,8 @@ TEST(SunBurstRun, OneNodeTree) {
   EXPECT_EQ(layout->nodeValue(root).z(), 0.0f);
   EXPECT_EQ(shape->nodeValue(root), 50);
 
-  auto *paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewLabelPaths"));
-  auto *sizes = dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty("viewLabelPathsSize"));
+  auto *paths = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty(LABEL_PATH_PROPERTY));
+  auto *sizes = dynamic_cast<kel::DoubleVectorProperty *>(graph.findProperty(LABEL_SIZES_PROPERTY));
   ASSERT_TRUE(paths && sizes);
   EXPECT_EQ(paths->nodeValue(root).size(), 21u);
   EXPECT_EQ(sizes->nodeValue(root), std::vector<double>(21, 5.0));
@@ -246,17 +244,17 @@ TEST(SunBurstRun, RingRadiiByDepth) {
 TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
   kel::Graph root;
   const std::vector<kel::node> n = buildTree(root, {-1, 0, 0});
-  auto *parentLayout = new kel::LayoutProperty(&root, "viewLayout");
-  root.attachProperty("viewLayout", parentLayout);
+  auto *parentLayout = new kel::LayoutProperty(&root, LAYOUT_PROPERTY);
+  root.attachProperty(LAYOUT_PROPERTY, parentLayout);
   parentLayout->setNodeValue(n[1], kel::Coord(7, 8, 9));
   const kel::edge firstEdge = root.edgeArray().front();
   parentLayout->setEdgeValue(firstEdge, {kel::Coord(1, 1, 0)});
-  auto *parentPaths = new kel::CoordVectorProperty(&root, "viewLabelPaths");
-  root.attachProperty("viewLabelPaths", parentPaths);
-  auto *parentSizes = new kel::DoubleVectorProperty(&root, "viewLabelPathsSize");
-  root.attachProperty("viewLabelPathsSize", parentSizes);
-  auto *parentPolygons = new kel::CoordVectorProperty(&root, "viewPolygonCoords");
-  root.attachProperty("viewPolygonCoords", parentPolygons);
+  auto *parentPaths = new kel::CoordVectorProperty(&root, LABEL_PATH_PROPERTY);
+  root.attachProperty(LABEL_PATH_PROPERTY, parentPaths);
+  auto *parentSizes = new kel::DoubleVectorProperty(&root, LABEL_SIZES_PROPERTY);
+  root.attachProperty(LABEL_SIZES_PROPERTY, parentSizes);
+  auto *parentPolygons = new kel::CoordVectorProperty(&root, POLYGON_PROPERTY);
+  root.attachProperty(POLYGON_PROPERTY, parentPolygons);
 
   kel::Graph *sub = root.addSubGraph("sub");
   for (kel::node v : n)
@@ -265,9 +263,9 @@ TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
     sub->addEdge(e);
 
   ASSERT_TRUE(runSunBurst(*sub));
-  for (const char *name : {"viewPolygonCoords", "viewLayout", "viewShape", "viewSize"})
+  for (const char *name : {POLYGON_PROPERTY, LAYOUT_PROPERTY, SHAPE_PROPERTY, SIZE_PROPERTY})
     EXPECT_TRUE(sub->hasLocalProperty(name)) << name;
-  for (const char *name : {"viewLabelPaths", "viewLabelPathsSize"})
+  for (const char *name : {LABEL_PATH_PROPERTY, LABEL_SIZES_PROPERTY})
     EXPECT_FALSE(sub->hasLocalProperty(name)) << name;
 
   // The ancestor's own layout and outlines are untouched; its label properties got the paths.
@@ -279,8 +277,7 @@ TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
     EXPECT_FALSE(parentPaths->nodeValue(v).empty());
     EXPECT_EQ(parentPaths->nodeValue(v).size(), parentSizes->nodeValue(v).size());
   }
-  auto *subPolygons =
-      dynamic_cast<kel::CoordVectorProperty *>(sub->findProperty("viewPolygonCoords"));
+  auto *subPolygons = dynamic_cast<kel::CoordVectorProperty *>(sub->findProperty(POLYGON_PROPERTY));
   ASSERT_NE(subPolygons, nullptr);
   EXPECT_EQ(subPolygons->nodeValue(n[0]).size(), 108u);
 }
@@ -288,12 +285,12 @@ TEST(SunBurstRun, ResultsOfASubGraphStayLocalExceptTheLabels) {
 TEST(SunBurstRun, EdgesLoseTheirBends) {
   kel::Graph graph;
   const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0});
-  auto *layout = new kel::LayoutProperty(&graph, "viewLayout");
-  graph.attachProperty("viewLayout", layout);
+  auto *layout = new kel::LayoutProperty(&graph, LAYOUT_PROPERTY);
+  graph.attachProperty(LAYOUT_PROPERTY, layout);
   for (kel::edge e : graph.edgeArray())
     layout->setEdgeValue(e, {kel::Coord(1, 2, 0), kel::Coord(3, 4, 0)});
   ASSERT_TRUE(runSunBurst(graph));
-  EXPECT_EQ(graph.findProperty("viewLayout"), layout);
+  EXPECT_EQ(graph.findProperty(LAYOUT_PROPERTY), layout);
   for (kel::edge e : graph.edgeArray())
     EXPECT_TRUE(layout->edgeValue(e).empty());
   // Node positions are the centres of the outlines' boxes, not the old values.
@@ -301,7 +298,7 @@ TEST(SunBurstRun, EdgesLoseTheirBends) {
 }
 
 TEST(SunBurstRun, ResultNameHeldByAnotherTypeIsRefusedBeforeAnyWrite) {
-  for (const char *taken : RESULT_NAMES) {
+  for (const char *taken : RESULT_PROPERTIES) {
     SCOPED_TRACE(taken);
     kel::Graph graph;
     buildTree(graph, {-1, 0, 0});
@@ -319,7 +316,7 @@ TEST(SunBurstRun, ResultNameHeldByAnotherTypeIsRefusedBeforeAnyWrite) {
 TEST(SunBurstRun, LabelNameHeldByAnotherTypeInAnAncestorIsRefused) {
   kel::Graph root;
   const std::vector<kel::node> n = buildTree(root, {-1, 0});
-  root.attachProperty("viewLabelPathsSize", new kel::DoubleProperty(&root, "viewLabelPathsSize"));
+  root.attachProperty(LABEL_SIZES_PROPERTY, new kel::DoubleProperty(&root, LABEL_SIZES_PROPERTY));
   kel::Graph *sub = root.addSubGraph();
   for (kel::node v : n)
     sub->addNode(v);
@@ -401,7 +398,7 @@ TEST(SunBurstRun, ObservedAndUnobservedRunsLeaveTheSameResults) {
   watched->removeObserver(&recorder);
 
   EXPECT_EQ(quiet.localPropertyNames(),
-            std::vector<std::string>(std::begin(RESULT_NAMES), std::end(RESULT_NAMES)));
+            std::vector<std::string>(std::begin(RESULT_PROPERTIES), std::end(RESULT_PROPERTIES)));
   const auto same = [](const auto &x, const auto &y) {
     return x.size() == y.size() &&
            (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);

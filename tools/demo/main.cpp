@@ -10,6 +10,7 @@
 #include "host/PluginLister.h"
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,8 +116,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  auto *polygons =
-      dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty("viewPolygonCoords"));
+  auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(graph.findProperty(POLYGON_PROPERTY));
   if (polygons == nullptr) {
     std::cerr << "demo: SunBurst wrote no outlines" << std::endl;
     return 1;

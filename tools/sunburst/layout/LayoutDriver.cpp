@@ -9,6 +9,7 @@
 #include "host/PluginLister.h"
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <climits>
 #include <filesystem>
@@ -70,13 +71,6 @@ std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &
   return order;
 }
 
-template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
-  T *property = dynamic_cast<T *>(graph.findProperty(name));
-  if (property == nullptr && error.empty())
-    error = std::string("the ") + kPluginName + " plug-in wrote no property '" + name + "'";
-  return property;
-}
-
 } // namespace
 
 bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
@@ -110,37 +104,28 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
   return true;
 }
 
-bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
-            std::string &error) {
-  out = LaidOutTree{};
-  if (hierarchy.empty()) {
-    error = "the hierarchy has no nodes";
-    return false;
-  }
-  HostMessages messages;
-  if (!ensureSunBurstPlugin(options.pluginPath, error)) {
-    error += messages.reason();
-    return false;
-  }
-
+GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   // Nodes are numbered in the pre-order in which the plug-in places them, so that its writes
   // fill every value store from one end (no switch to hashing and back) and the graph's
   // arrays are read in memory order. The edges follow the same order. Hierarchy indices jump
   // about in that order, so one pass reads each hierarchy node, fetching a few ahead.
-  auto graph = std::make_unique<kel::Graph>("sunburst");
+  GraphForLayout built;
+  built.graph = std::make_unique<kel::Graph>("sunburst");
+  kel::Graph &graph = *built.graph;
   const int count = hierarchy.size();
   const std::vector<int> preOrder = hierarchy.preOrder();
-  std::vector<double> sums = hierarchy.subtreeSizes(preOrder);
+  built.subtreeSizes = hierarchy.subtreeSizes(preOrder);
   const std::vector<int> order = graphOrder(hierarchy, preOrder);
-  std::vector<kel::node> nodeOf(static_cast<std::size_t>(count));
+  built.nodeOf.resize(static_cast<std::size_t>(count));
   std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
   for (int k = 0; k < count; ++k)
-    nodeOf[order[k]] = created[k] = graph->addNode();
+    built.nodeOf[order[k]] = created[k] = graph.addNode();
 
-  auto *labels = new kel::StringProperty(graph.get(), "viewLabel");
-  graph->attachProperty("viewLabel", labels);
-  auto *metric = new kel::DoubleProperty(graph.get(), "viewMetric");
-  graph->attachProperty("viewMetric", metric);
+  auto *labels = new kel::StringProperty(&graph, LABEL_PROPERTY);
+  graph.attachProperty(LABEL_PROPERTY, labels);
+  built.metric = new kel::DoubleProperty(&graph, METRIC_PROPERTY);
+  graph.attachProperty(METRIC_PROPERTY, built.metric);
+  const std::vector<double> &sums = built.subtreeSizes;
   constexpr int kFetchAhead = 16;
   for (int k = 0; k < count; ++k) {
     if (k + kFetchAhead < count) {
@@ -150,16 +135,25 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     const int i = order[k];
     const HierarchyNode &h = hierarchy.nodes[i];
     for (int child : h.children)
-      graph->addEdge(created[k], nodeOf[child]);
+      graph.addEdge(created[k], built.nodeOf[child]);
     labels->setNodeValue(created[k], h.name);
-    metric->setNodeValue(created[k], sums[i]);
+    built.metric->setNodeValue(created[k], sums[i]);
   }
+  return built;
+}
 
+namespace {
+
+// Creates "SunBurst" for `graph` and checks and runs it with the two parameters; the leaf
+// sizes come from `leafSizes`, or leaves are counted when it is null. False with a one-line
+// reason when the plug-in refuses or fails, ended by what `messages` captured meanwhile.
+bool runPlugin(kel::Graph &graph, kel::DoubleProperty *leafSizes, bool realSurface,
+               const HostMessages &messages, std::string &error) {
   kel::DataSet parameters;
-  if (options.useLeafSize)
-    parameters.set<kel::DoubleProperty *>("Leaf size", metric);
-  parameters.set<bool>("Real surface", options.realSurface);
-  kel::AlgorithmContext context(graph.get(), &parameters, nullptr);
+  if (leafSizes != nullptr)
+    parameters.set<kel::DoubleProperty *>("Leaf size", leafSizes);
+  parameters.set<bool>("Real surface", realSurface);
+  kel::AlgorithmContext context(&graph, &parameters, nullptr);
   std::unique_ptr<kel::Plugin> plugin =
       kel::PluginLister::instance().createPlugin(kPluginName, &context);
   auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
@@ -177,23 +171,61 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             messages.reason();
     return false;
   }
-  plugin.reset();
+  return true;
+}
 
-  LaidOutTree result;
+template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
+  T *property = dynamic_cast<T *>(graph.findProperty(name));
+  if (property == nullptr && error.empty())
+    error = std::string("the ") + kPluginName + " plug-in wrote no property '" + name + "'";
+  return property;
+}
+
+// Points `tree` at the six result properties of its graph. False with a one-line reason
+// naming the first one that is missing or of another kind.
+bool collectResults(LaidOutTree &tree, std::string &error) {
+  kel::Graph &graph = *tree.graph;
   error.clear();
-  result.polygons = resultProperty<kel::CoordVectorProperty>(*graph, "viewPolygonCoords", error);
-  result.labelPaths = resultProperty<kel::CoordVectorProperty>(*graph, "viewLabelPaths", error);
-  result.labelSizes =
-      resultProperty<kel::DoubleVectorProperty>(*graph, "viewLabelPathsSize", error);
-  result.layout = resultProperty<kel::LayoutProperty>(*graph, "viewLayout", error);
-  result.sizes = resultProperty<kel::SizeProperty>(*graph, "viewSize", error);
-  result.shapes = resultProperty<kel::IntegerProperty>(*graph, "viewShape", error);
-  if (!error.empty())
+  tree.polygons = resultProperty<kel::CoordVectorProperty>(graph, POLYGON_PROPERTY, error);
+  tree.labelPaths = resultProperty<kel::CoordVectorProperty>(graph, LABEL_PATH_PROPERTY, error);
+  tree.labelSizes = resultProperty<kel::DoubleVectorProperty>(graph, LABEL_SIZES_PROPERTY, error);
+  tree.layout = resultProperty<kel::LayoutProperty>(graph, LAYOUT_PROPERTY, error);
+  tree.sizes = resultProperty<kel::SizeProperty>(graph, SIZE_PROPERTY, error);
+  tree.shapes = resultProperty<kel::IntegerProperty>(graph, SHAPE_PROPERTY, error);
+  return error.empty();
+}
+
+} // namespace
+
+bool LaidOutTree::isLaidOut() const {
+  return !hierarchy.nodes.empty() && polygons != nullptr && labelPaths != nullptr &&
+         labelSizes != nullptr && layout != nullptr && sizes != nullptr && shapes != nullptr &&
+         nodeOf.size() == hierarchy.nodes.size();
+}
+
+bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
+            std::string &error) {
+  out = LaidOutTree{};
+  if (hierarchy.empty()) {
+    error = "the hierarchy has no nodes";
+    return false;
+  }
+  HostMessages messages;
+  if (!ensureSunBurstPlugin(options.pluginPath, error)) {
+    error += messages.reason();
+    return false;
+  }
+  GraphForLayout built = buildGraph(hierarchy);
+  if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
+                 messages, error))
+    return false;
+  LaidOutTree result;
+  result.graph = std::move(built.graph);
+  if (!collectResults(result, error))
     return false;
   result.hierarchy = std::move(hierarchy);
-  result.graph = std::move(graph);
-  result.nodeOf = std::move(nodeOf);
-  result.subtreeSizes = std::move(sums);
+  result.nodeOf = std::move(built.nodeOf);
+  result.subtreeSizes = std::move(built.subtreeSizes);
   result.notes = messages.lines();
   out = std::move(result);
   return true;

@@ -2,6 +2,8 @@
 // indices stay dense and nodes[0] stays the root.
 #include "prepare/TreePreparation.h"
 
+#include "sunburst/SunBurstResults.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -26,14 +28,14 @@ Hierarchy rebuild(Hierarchy &tree, const std::vector<char> &dropped) {
   return kept;
 }
 
-// Subtree weights as the layout computes them: leaves floored at kMinimumLeafWeight.
+// Subtree weights as the layout computes them: leaves floored at MIN_LEAF_WEIGHT.
 std::vector<double> layoutWeights(const Hierarchy &tree) {
   std::vector<double> weights(tree.nodes.size(), 0.0);
   const std::vector<int> order = tree.preOrder();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const HierarchyNode &n = tree.nodes[*it];
     if (n.children.empty()) {
-      weights[*it] = std::max(n.size, kMinimumLeafWeight);
+      weights[*it] = std::max(n.size, MIN_LEAF_WEIGHT);
     } else {
       double sum = 0;
       for (int c : n.children)

@@ -22,9 +22,6 @@ struct PreparationReport {
   bool changedLeaves() const { return cutNodes > 0 || mergedNodes > 0; }
 };
 
-/// The weight the layout gives a leaf: its size, but never less than this.
-inline constexpr double kMinimumLeafWeight = 0.00001;
-
 /// Every node deeper than maxDepth (root depth 0) is removed; a node at maxDepth that had
 /// children becomes a leaf whose size is its subtree size. Returns the number removed.
 int cutAtDepth(Hierarchy &tree, int maxDepth);
@@ -34,7 +31,7 @@ void sortBySize(Hierarchy &tree);
 
 /// Gives every node the angle the layout will give it (the root 360 degrees, children sharing
 /// their parent's in proportion to their subtree weights, leaves weighing at least
-/// kMinimumLeafWeight) and, among each node's children, replaces all that are narrower than
+/// MIN_LEAF_WEIGHT) and, among each node's children, replaces all that are narrower than
 /// minAngle by one leaf named "N more" (N of them, N >= 2) holding the sum of their subtree
 /// sizes, placed after the siblings that stay. A lone narrow child stays as it is.
 /// Children's weights add up to their parent's before and after, so none overflows it.

@@ -185,8 +185,7 @@ std::string pageHtml(const LaidOutTree &tree, const PictureOptions &options) {
 
 bool writePage(const LaidOutTree &tree, const PictureOptions &options, OutputFile &file,
                std::string &error) {
-  if (tree.hierarchy.nodes.empty() || tree.polygons == nullptr ||
-      tree.nodeOf.size() != tree.hierarchy.nodes.size()) {
+  if (!tree.isLaidOut()) {
     error = "cannot write " + file.shownName() + ": the tree has not been laid out";
     return false;
   }

@@ -6,6 +6,8 @@
 #include "write/PrintableText.h"
 #include "write/TextOutput.h"
 
+#include "sunburst/SunBurstResults.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -13,8 +15,13 @@
 
 namespace sunburst_cli {
 
-const char *const TSV_HEADER = "path\tviewPolygonCoords\tviewLabelPaths\tviewLabelPathsSize\t"
-                               "viewLayout\tviewSize\tviewShape\tid\tparent\tname";
+// "path", the six result names in the order of their columns, then "id", "parent", "name".
+const std::string TSV_HEADER = [] {
+  std::string header = "path";
+  for (const char *name : RESULT_PROPERTIES)
+    header.append("\t").append(name);
+  return header + "\tid\tparent\tname";
+}();
 
 namespace {
 
@@ -70,11 +77,10 @@ void appendInteger(std::string &out, long long value) {
 bool writeTsv(const LaidOutTree &tree, OutputFile &file, std::string &error) {
   const kel::PropertyInterface *const columns[] = {tree.polygons, tree.labelPaths, tree.labelSizes,
                                                    tree.layout,   tree.sizes,      tree.shapes};
-  for (const kel::PropertyInterface *p : columns)
-    if (p == nullptr || tree.nodeOf.size() != tree.hierarchy.nodes.size()) {
-      error = "cannot write " + file.shownName() + ": the tree has not been laid out";
-      return false;
-    }
+  if (!tree.isLaidOut()) {
+    error = "cannot write " + file.shownName() + ": the tree has not been laid out";
+    return false;
+  }
   const Hierarchy &h = tree.hierarchy;
   const std::vector<std::size_t> pathBytes = pathLengths(h);
   TextOutput out(file);

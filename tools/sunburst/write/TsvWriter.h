@@ -12,7 +12,7 @@ struct LaidOutTree;
 class OutputFile;
 
 /// The table's header row (without the newline).
-extern const char *const TSV_HEADER;
+extern const std::string TSV_HEADER;
 
 /// Paths longer than this many bytes are shortened in the table.
 inline constexpr std::size_t kLongestTablePath = 4096;
