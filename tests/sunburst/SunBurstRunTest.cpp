@@ -390,29 +390,31 @@ TEST(SunBurstRun, ObservedAndUnobservedRunsLeaveTheSameResults) {
   const std::vector<kel::node> a = buildTree(quiet, parents);
   const std::vector<kel::node> b = buildTree(observed, parents);
   auto *watched = new kel::CoordVectorProperty(&observed);
-  observed.attachProperty("viewPolygonCoords", watched);
+  observed.attachProperty(POLYGON_PROPERTY, watched);
   WriteRecorder recorder;
   watched->addObserver(&recorder);
   ASSERT_TRUE(runSunBurst(quiet));
   ASSERT_TRUE(runSunBurst(observed));
   watched->removeObserver(&recorder);
 
+  // The six results, in the order the run creates them.
   EXPECT_EQ(quiet.localPropertyNames(),
-            std::vector<std::string>(std::begin(RESULT_PROPERTIES), std::end(RESULT_PROPERTIES)));
+            (std::vector<std::string>{POLYGON_PROPERTY, LABEL_PATH_PROPERTY, LABEL_SIZES_PROPERTY,
+                                      LAYOUT_PROPERTY, SHAPE_PROPERTY, SIZE_PROPERTY}));
   const auto same = [](const auto &x, const auto &y) {
     return x.size() == y.size() &&
            (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
   };
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto of = [](kel::Graph &g, const char *name) { return g.findProperty(name); };
-    auto *pa = dynamic_cast<kel::CoordVectorProperty *>(of(quiet, "viewLabelPaths"));
-    auto *pb = dynamic_cast<kel::CoordVectorProperty *>(of(observed, "viewLabelPaths"));
-    auto *sa = dynamic_cast<kel::DoubleVectorProperty *>(of(quiet, "viewLabelPathsSize"));
-    auto *sb = dynamic_cast<kel::DoubleVectorProperty *>(of(observed, "viewLabelPathsSize"));
-    auto *la = dynamic_cast<kel::LayoutProperty *>(of(quiet, "viewLayout"));
-    auto *lb = dynamic_cast<kel::LayoutProperty *>(of(observed, "viewLayout"));
-    auto *za = dynamic_cast<kel::SizeProperty *>(of(quiet, "viewSize"));
-    auto *zb = dynamic_cast<kel::SizeProperty *>(of(observed, "viewSize"));
+    auto *pa = dynamic_cast<kel::CoordVectorProperty *>(of(quiet, LABEL_PATH_PROPERTY));
+    auto *pb = dynamic_cast<kel::CoordVectorProperty *>(of(observed, LABEL_PATH_PROPERTY));
+    auto *sa = dynamic_cast<kel::DoubleVectorProperty *>(of(quiet, LABEL_SIZES_PROPERTY));
+    auto *sb = dynamic_cast<kel::DoubleVectorProperty *>(of(observed, LABEL_SIZES_PROPERTY));
+    auto *la = dynamic_cast<kel::LayoutProperty *>(of(quiet, LAYOUT_PROPERTY));
+    auto *lb = dynamic_cast<kel::LayoutProperty *>(of(observed, LAYOUT_PROPERTY));
+    auto *za = dynamic_cast<kel::SizeProperty *>(of(quiet, SIZE_PROPERTY));
+    auto *zb = dynamic_cast<kel::SizeProperty *>(of(observed, SIZE_PROPERTY));
     ASSERT_TRUE(pa && pb && sa && sb && la && lb && za && zb);
     ASSERT_TRUE(same(outlineOf(quiet, a[i]), outlineOf(observed, b[i]))) << "node " << i;
     ASSERT_TRUE(same(pa->nodeValue(a[i]), pb->nodeValue(b[i]))) << "node " << i;
