@@ -41,6 +41,8 @@ CommandResult runSunburst(const std::vector<std::string> &args, const std::strin
 
 /// Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string &path);
+/// The names of everything in a folder, sorted.
+std::vector<std::string> listing(const std::string &folder);
 /// Whether a file or folder exists at path.
 bool exists(const std::string &path);
 

@@ -20,15 +20,6 @@ using ::testing::StartsWith;
 
 namespace {
 
-// Names of everything in a folder.
-std::vector<std::string> listing(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 int lineCount(const std::string &text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }

@@ -20,14 +20,6 @@ using ::testing::StartsWith;
 
 namespace {
 
-std::vector<std::string> listing(const std::string &folder) {
-  std::vector<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Starts the executable in `cwd` with standard output on `stdoutPath` and standard error on
 // `stderrPath`, and at most `addressSpace` bytes of memory when that is not 0; returns its
 // process id without waiting.

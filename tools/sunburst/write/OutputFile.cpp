@@ -187,25 +187,27 @@ bool OutputFile::openAnonymous() {
 }
 
 bool OutputFile::openNamed(int &err) {
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    std::string name = temporaryNameFor(target_);
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      setTemporaryName(std::move(name));
-      return true;
-    }
-    if (errno != EEXIST)
-      break;
-  }
-  err = errno;
-  return false;
+  return takeFreshName(
+      [this](const std::string &name) {
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+      },
+      err);
 }
 
 bool OutputFile::nameAnonymous(int &err) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  return takeFreshName(
+      [&self](const std::string &name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      },
+      err);
+}
+
+bool OutputFile::takeFreshName(const std::function<bool(const std::string &)> &create, int &err) {
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     std::string name = temporaryNameFor(target_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (create(name)) {
       setTemporaryName(std::move(name));
       return true;
     }

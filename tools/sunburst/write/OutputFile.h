@@ -3,6 +3,7 @@
 // Outputs are used through an OutputSet, which makes several of them one result.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -60,6 +61,9 @@ private:
   bool openAnonymous();
   bool openNamed(int &err);
   bool nameAnonymous(int &err);
+  // Tries fresh temporary names beside the target until `create` makes a file under one (which
+  // becomes the temporary's name) or fails for another reason than the name being taken.
+  bool takeFreshName(const std::function<bool(const std::string &)> &create, int &err);
   void setTemporaryName(std::string name);
   void closeDescriptor();
 
