@@ -6,6 +6,7 @@
 #include "Streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <ostream>
 
@@ -67,10 +68,20 @@ void coverId(std::vector<unsigned int> &positions, unsigned int id) {
 
 } // namespace
 
-Graph::Graph(const std::string &name) : name_(name), parent_(this), root_(this) {}
+namespace {
+// The last structure stamp handed out, to any graph.
+std::atomic<std::uint64_t> lastStamp{0};
+} // namespace
+
+Graph::Graph(const std::string &name)
+    : name_(name), parent_(this), root_(this), stamp_(++lastStamp) {}
 
 Graph::Graph(Graph *parent, const std::string &name)
-    : name_(name), parent_(parent), root_(parent->root_) {}
+    : name_(name), parent_(parent), root_(parent->root_), stamp_(++lastStamp) {}
+
+void Graph::restamp() {
+  stamp_ = ++lastStamp;
+}
 
 Graph::~Graph() {
   // Sub-graphs go first: their properties may refer to this graph's.
@@ -113,6 +124,7 @@ edge Graph::createEdge(node src, node tgt) {
 }
 
 void Graph::insertNode(node n) {
+  restamp();
   coverId(nodePos_, n.id);
   nodePos_[n.id] = static_cast<unsigned int>(nodes_.size());
   nodes_.push_back(n);
@@ -120,6 +132,7 @@ void Graph::insertNode(node n) {
 }
 
 void Graph::insertEdge(edge e) {
+  restamp();
   coverId(edgePos_, e.id);
   edgePos_[e.id] = static_cast<unsigned int>(edges_.size());
   edges_.push_back(e);
@@ -129,6 +142,7 @@ void Graph::insertEdge(edge e) {
 }
 
 void Graph::eraseEdge(edge e, node skip) {
+  restamp();
   const auto &ends = root_->ends_[e.id];
   if (ends.first != skip)
     removeFrom(adjacency(ends.first).out, e);
@@ -138,6 +152,7 @@ void Graph::eraseEdge(edge e, node skip) {
 }
 
 void Graph::eraseNode(node n) {
+  restamp();
   // Take the lists out first: erasing an edge must not touch the lists being walked.
   Adjacency own = std::move(adjacency(n));
   for (edge e : own.out)

@@ -7,6 +7,7 @@
 #include "Element.h"
 #include "Iterator.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,6 +85,9 @@ public:
   }
   // The first node of nodeArray() with no entering edge; invalid when there is none.
   node sourceNode() const;
+  // Changes whenever a node or an edge joins or leaves this graph, to a number that no graph
+  // of the process has had before: an equal stamp means the same graph, structure unchanged.
+  std::uint64_t structureStamp() const { return stamp_; }
 
   // --- hierarchy --------------------------------------------------------------------------
   // A new, empty sub-graph of this graph, owned by it.
@@ -142,6 +146,8 @@ private:
   void eraseNode(node n);
   const Adjacency &adjacency(node n) const { return adjacency_[nodePos_[n.id]]; }
   Adjacency &adjacency(node n) { return adjacency_[nodePos_[n.id]]; }
+  // Takes a new structure stamp.
+  void restamp();
   // Whether this graph may be handed n as an existing element: a node of the root.
   bool isRootNode(node n, const char *operation) const;
 
@@ -161,6 +167,7 @@ private:
   std::vector<Graph *> subGraphs_; // the same graphs as ownedSubGraphs_, same order
   std::vector<PropertyEntry> properties_;
   unsigned int listeningIterators_ = 0;
+  std::uint64_t stamp_;
 };
 
 } // namespace kel

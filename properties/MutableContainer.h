@@ -54,10 +54,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "host/DataMem.h"
 #include "host/Iterator.h"
+#include "properties/CopyPool.h"
 #include "properties/StoredType.h"
 
 namespace kel {
@@ -102,6 +104,8 @@ public:
   static constexpr unsigned int SWITCH_MIN_SPAN = 10;
   static constexpr double HASH_BELOW_DENSITY = 0.25;
   static constexpr double QUEUE_ABOVE_DENSITY = 0.375;
+  // From this many stored values on, releasing them all sorts them by address first.
+  static constexpr std::size_t RELEASE_SORT_MIN = 4096;
 
   // An empty store in VectorState whose default is a value-initialised TYPE (an empty vector).
   MutableContainer();
@@ -162,6 +166,9 @@ private:
   // Moves every table entry into a new queue.
   void hashtovect();
 
+  // A stored value made from v (for pointers a copy in the pool) and its release.
+  template <class V> Value makeStored(V &&v);
+  void dropStored(Value v) noexcept;
   // Whether a slot stands for the default: identity for pointers, equality for in-place values.
   bool refersToDefault(const Value &slot) const;
   // Releases every stored value in the current storage (default slots are only references).
@@ -181,6 +188,9 @@ private:
   // would run the check again on a half-moved store and could start a second switch inside
   // the first.
   bool switching_ = false;
+  // Where the stored copies of values held by pointer live (the default is a copy of its own).
+  struct NoPool {};
+  std::conditional_t<Stored::isPointer, CopyPool<TYPE>, NoPool> pool_;
 };
 
 // Iterates over a VectorState queue in ascending index order, keeping the slots whose value

@@ -80,41 +80,65 @@ template <class T> bool quiet(const T *p) {
   return p == nullptr || (typeid(*p) == typeid(T) && p->countObservers() == 0);
 }
 
-// The nodes of the subtree of n in depth-first pre-order, children in children() order.
-std::vector<kel::node> preOrder(const kel::Graph &graph, kel::node n) {
+// A subtree in depth-first pre-order, children in children() order: the node at each rank,
+// its number of children and the size of its subtree. A node's first child has the next rank
+// and every further child the rank after its elder sibling's subtree, so walks over the ranks
+// read arrays in order instead of the graph.
+struct RankedTree {
   std::vector<kel::node> order;
+  std::vector<unsigned int> childCount;
+  std::vector<unsigned int> subtreeSize;
+
+  std::size_t size() const { return order.size(); }
+  // Calls fn(child rank) for the children of rank k, in order.
+  template <class F> void forEachChild(std::size_t k, F &&fn) const {
+    std::size_t c = k + 1;
+    for (unsigned int j = 0; j < childCount[k]; ++j, c += subtreeSize[c])
+      fn(c);
+  }
+};
+
+// The subtree of n ranked in pre-order, without recursion. Precondition: it is a tree.
+RankedTree rankSubtree(const kel::Graph &graph, kel::node n) {
+  RankedTree t;
   std::vector<kel::node> pending{n};
   std::vector<kel::node> kids;
   while (!pending.empty()) {
     const kel::node v = pending.back();
     pending.pop_back();
-    order.push_back(v);
+    t.order.push_back(v);
     kids.clear();
     graph.forEachChild(v, [&](kel::node c) { kids.push_back(c); });
+    t.childCount.push_back(static_cast<unsigned int>(kids.size()));
     pending.insert(pending.end(), kids.rbegin(), kids.rend());
   }
-  return order;
+  t.subtreeSize.assign(t.size(), 1);
+  for (std::size_t k = t.size(); k-- > 0;)
+    t.forEachChild(k, [&](std::size_t c) { t.subtreeSize[k] += t.subtreeSize[c]; });
+  return t;
 }
 
-// Completes the weights of a pre-order's nodes, children before parents: what a post-order
-// walk does, with the same additions in the same order.
-void sumWeights(const kel::Graph &graph, const std::vector<kel::node> &order,
-                kel::NodeStaticProperty<double> &weights) {
-  for (std::size_t k = order.size(); k-- > 0;) {
-    const kel::node v = order[k];
-    if (graph.childCount(v) == 0) {
-      if (weights[v] < MIN_LEAF_WEIGHT)
-        weights[v] = MIN_LEAF_WEIGHT;
+// The complete weight of every rank: a leaf its entry in `initial`, raised to the smallest
+// leaf weight, an inner node the sum of its children's, added in children() order (what the
+// post-order walk of updateSize adds, in the same order).
+std::vector<double> rankWeights(const RankedTree &t,
+                                const kel::NodeStaticProperty<double> &initial) {
+  std::vector<double> w(t.size());
+  for (std::size_t k = t.size(); k-- > 0;) {
+    if (t.childCount[k] == 0) {
+      const double leaf = initial[t.order[k]];
+      w[k] = leaf < MIN_LEAF_WEIGHT ? MIN_LEAF_WEIGHT : leaf;
       continue;
     }
     double sum = 0.0;
-    graph.forEachChild(v, [&](kel::node c) { sum = sum + weights[c]; });
-    weights[v] = sum;
+    t.forEachChild(k, [&](std::size_t c) { sum = sum + w[c]; });
+    w[k] = sum;
   }
+  return w;
 }
 
-// Everything the placement computes before anything is written: per pre-order rank the
-// outline and the label, per node position the centre and extents of the outline's box.
+// Everything the placement computes before anything is written, per pre-order rank: the
+// outline, the label, and the centre and extents of the outline's bounding box.
 struct PlacedSectors {
   std::vector<std::vector<kel::Coord>> outlines;
   std::vector<std::vector<kel::Coord>> labelPoints;
@@ -140,26 +164,21 @@ void boundingBox(const std::vector<kel::Coord> &outline, kel::Coord &centre, kel
 
 // Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
 // which depends on its own range only and is computed by a team sized to the work.
-PlacedSectors placeSectors(const kel::Graph &graph, const std::vector<kel::node> &order,
-                           const Sector &first, bool realSurface,
-                           const kel::NodeStaticProperty<double> &weights) {
-  const std::size_t count = order.size();
-  std::vector<unsigned int> rank(graph.nodeCount());
-  for (std::size_t k = 0; k < count; ++k)
-    rank[graph.nodePosition(order[k])] = static_cast<unsigned int>(k);
+PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weight,
+                           const Sector &first, bool realSurface) {
+  const std::size_t count = t.size();
   std::vector<Sector> sectors(count);
   sectors[0] = first;
   for (std::size_t k = 0; k < count; ++k) {
     const Sector s = sectors[k];
-    const double anglePerWeight = (s.endAngle - s.startAngle) / weights[order[k]];
+    const double anglePerWeight = (s.endAngle - s.startAngle) / weight[k];
     const double nextInnerRadius = s.innerRadius + s.radiusIncr + radiusSpace;
     const double nextIncr =
         nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius, realSurface);
     double angle = s.startAngle;
-    graph.forEachChild(order[k], [&](kel::node c) {
-      const double share = weights[c] * anglePerWeight;
-      sectors[rank[graph.nodePosition(c)]] =
-          Sector{angle, share + angle, nextInnerRadius, nextIncr};
+    t.forEachChild(k, [&](std::size_t c) {
+      const double share = weight[c] * anglePerWeight;
+      sectors[c] = Sector{angle, share + angle, nextInnerRadius, nextIncr};
       angle = angle + share;
     });
   }
@@ -168,8 +187,8 @@ PlacedSectors placeSectors(const kel::Graph &graph, const std::vector<kel::node>
   placed.outlines.resize(count);
   placed.labelPoints.resize(count);
   placed.labelSizes.resize(count);
-  placed.centres.resize(graph.nodeCount());
-  placed.extents.resize(graph.nodeCount());
+  placed.centres.resize(count);
+  placed.extents.resize(count);
   const std::int64_t last = static_cast<std::int64_t>(count);
   std::exception_ptr failure;
 #pragma omp parallel for schedule(dynamic, 256) num_threads(kel::teamSize(count, GEOMETRY_GRAIN))
@@ -178,8 +197,7 @@ PlacedSectors placeSectors(const kel::Graph &graph, const std::vector<kel::node>
       const Sector &s = sectors[k];
       std::vector<kel::Coord> outline =
           sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      const unsigned int position = graph.nodePosition(order[k]);
-      boundingBox(outline, placed.centres[position], placed.extents[position]);
+      boundingBox(outline, placed.centres[k], placed.extents[k]);
       LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       placed.outlines[k] = std::move(outline);
       placed.labelPoints[k] = std::move(label.points);
@@ -266,14 +284,21 @@ SunBurst::SunBurst(const kel::PluginContext *context) : kel::Algorithm(context) 
 
 bool SunBurst::check(std::string &reason) {
   reason.clear();
-  if (kel::TreeTest::isTree(graph))
+  checkedTree_ = nullptr;
+  if (kel::TreeTest::isTree(graph)) {
+    checkedTree_ = graph;
+    checkedStamp_ = graph->structureStamp();
     return true;
+  }
   reason = NOT_A_TREE;
   return false;
 }
 
 bool SunBurst::run() {
-  if (!kel::TreeTest::isTree(graph)) {
+  const bool checked =
+      graph != nullptr && graph == checkedTree_ && graph->structureStamp() == checkedStamp_;
+  checkedTree_ = nullptr;
+  if (!checked && !kel::TreeTest::isTree(graph)) {
     std::cout << NOT_A_TREE << std::endl;
     return false;
   }
@@ -304,9 +329,9 @@ bool SunBurst::run() {
   }
 
   const kel::node root = graph->sourceNode();
-  const std::vector<kel::node> order = preOrder(*graph, root);
-  sumWeights(*graph, order, weights);
-  if (!std::isfinite(weights[root])) {
+  const RankedTree tree = rankSubtree(*graph, root);
+  const std::vector<double> weight = rankWeights(tree, weights);
+  if (!std::isfinite(weight[0])) {
     reportNonFiniteWeights(*graph, weights);
     return false;
   }
@@ -314,10 +339,10 @@ bool SunBurst::run() {
   kel::CoordVectorProperty *polygons =
       localProperty<kel::CoordVectorProperty>(*graph, POLYGON_PROPERTY);
   PlacedSectors placed =
-      placeSectors(*graph, order,
+      placeSectors(tree, weight,
                    Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
-                   realSurface, weights);
-  const bool boxesKnown = writeSectors(*graph, order, placed, polygons);
+                   realSurface);
+  const bool boxesKnown = writeSectors(*graph, tree.order, placed, polygons);
   placed.outlines = {};
   placed.labelPoints = {};
   placed.labelSizes = {};
@@ -327,28 +352,53 @@ bool SunBurst::run() {
   kel::IntegerProperty *shapes = localProperty<kel::IntegerProperty>(*graph, SHAPE_PROPERTY);
   kel::SizeProperty *extents = localProperty<kel::SizeProperty>(*graph, SIZE_PROPERTY);
 
+  // The node pass, in allNodes() order: position i holds the node of rank rankOf[i].
   const std::vector<kel::node> &nodes = graph->nodeArray();
+  std::vector<unsigned int> rankOf(nodes.size());
+  for (std::size_t k = 0; k < tree.size(); ++k)
+    rankOf[graph->nodePosition(tree.order[k])] = static_cast<unsigned int>(k);
+  if (boxesKnown && quiet(positions) && quiet(extents) && quiet(shapes)) {
+    std::vector<kel::Coord> centres(nodes.size());
+    std::vector<kel::Size> sizes(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      centres[i] = placed.centres[rankOf[i]];
+      sizes[i] = placed.extents[rankOf[i]];
+    }
+    std::vector<int> shapeNumbers(nodes.size(), COMPLEX_POLYGON_SHAPE);
+    positions->setNodeValues(nodes, centres);
+    extents->setNodeValues(nodes, sizes);
+    shapes->setNodeValues(nodes, shapeNumbers);
+    return true;
+  }
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const kel::node n = nodes[i];
+    kel::Coord &centre = placed.centres[rankOf[i]];
+    kel::Size &extent = placed.extents[rankOf[i]];
     // Read back when observers may have changed an outline after it was written.
     if (!boxesKnown)
-      boundingBox(polygons->nodeValue(n), placed.centres[i], placed.extents[i]);
-    positions->setNodeValue(n, placed.centres[i]);
-    extents->setNodeValue(n, placed.extents[i]);
+      boundingBox(polygons->nodeValue(n), centre, extent);
+    positions->setNodeValue(n, centre);
+    extents->setNodeValue(n, extent);
     shapes->setNodeValue(n, COMPLEX_POLYGON_SHAPE);
   }
   return true;
 }
 
 void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights) {
-  sumWeights(*graph, preOrder(*graph, n), weights);
+  const RankedTree tree = rankSubtree(*graph, n);
+  const std::vector<double> weight = rankWeights(tree, weights);
+  for (std::size_t k = 0; k < tree.size(); ++k)
+    weights[tree.order[k]] = weight[k];
 }
 
 void SunBurst::layout(kel::node n, double startAngle, double endAngle, double innerRadius,
                       double radiusIncr, bool realSurface, kel::NodeStaticProperty<double> &weights,
                       kel::CoordVectorProperty *polygons) {
-  const std::vector<kel::node> order = preOrder(*graph, n);
+  const RankedTree tree = rankSubtree(*graph, n);
+  std::vector<double> weight(tree.size());
+  for (std::size_t k = 0; k < tree.size(); ++k)
+    weight[k] = weights[tree.order[k]];
   PlacedSectors placed = placeSectors(
-      *graph, order, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface, weights);
-  writeSectors(*graph, order, placed, polygons);
+      tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface);
+  writeSectors(*graph, tree.order, placed, polygons);
 }

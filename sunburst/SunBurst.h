@@ -7,6 +7,7 @@
 #include "host/Element.h"
 #include "host/StaticProperty.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kel {
@@ -58,6 +59,12 @@ public:
   void layout(kel::node n, double startAngle, double endAngle, double innerRadius,
               double radiusIncr, bool realSurface, kel::NodeStaticProperty<double> &weights,
               kel::CoordVectorProperty *polygons);
+
+private:
+  // The graph that the last check found to be a tree, and its structure stamp then: a run
+  // that follows on the unchanged graph does not test it again. Cleared by every run.
+  const kel::Graph *checkedTree_ = nullptr;
+  std::uint64_t checkedStamp_ = 0;
 };
 
 // The help of "Leaf size", a complete HTML document stored as given.

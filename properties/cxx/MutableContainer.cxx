@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <new>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -73,6 +75,18 @@ template <class TYPE> void MutableContainer<TYPE>::reportBadState(const char *si
   error() << signature << "unexpected state value (serious bug)" << std::endl;
 }
 
+template <class TYPE> template <class V> auto MutableContainer<TYPE>::makeStored(V &&v) -> Value {
+  if constexpr (Stored::isPointer)
+    return pool_.make(std::forward<V>(v));
+  else
+    return Value(std::forward<V>(v));
+}
+
+template <class TYPE> void MutableContainer<TYPE>::dropStored(Value v) noexcept {
+  if constexpr (Stored::isPointer)
+    pool_.release(v);
+}
+
 template <class TYPE> bool MutableContainer<TYPE>::refersToDefault(const Value &slot) const {
   if constexpr (Stored::isPointer)
     return slot == defaultCopy_;
@@ -82,13 +96,34 @@ template <class TYPE> bool MutableContainer<TYPE>::refersToDefault(const Value &
 
 template <class TYPE> void MutableContainer<TYPE>::releaseStoredValues() {
   if constexpr (Stored::isPointer) {
+    // Many values are released in address order: copies stored in another order than they
+    // were made (ids that do not follow the writes) would otherwise be handed back to the
+    // allocator at random places, which costs it a cache miss or more each.
+    std::vector<Value> owned;
+    try {
+      owned.reserve(insertedCount_);
+    } catch (const std::bad_alloc &) {
+      // No room to sort: release them as they lie.
+    }
+    const auto release = [&](Value v) {
+      if (owned.capacity() > owned.size())
+        owned.push_back(v);
+      else
+        v->~TYPE();
+    };
     if (vectorSlots_)
       for (Value slot : *vectorSlots_)
         if (slot != defaultCopy_)
-          Stored::destroy(slot);
+          release(slot);
     if (hashSlots_)
       for (auto &entry : *hashSlots_)
-        Stored::destroy(entry.second);
+        release(entry.second);
+    if (owned.size() > RELEASE_SORT_MIN)
+      std::sort(owned.begin(), owned.end(), std::less<Value>());
+    // Every copy is destroyed where it lies; the pool's chunks then go at once.
+    for (Value v : owned)
+      v->~TYPE();
+    pool_.clear();
   }
 }
 
@@ -193,7 +228,7 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
     if (state_ == HashState) {
       auto found = hashSlots_->find(i);
       if (found != hashSlots_->end()) {
-        Stored::destroy(found->second);
+        dropStored(found->second);
         hashSlots_->erase(found);
         --insertedCount_;
       }
@@ -205,7 +240,7 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
     if (!refersToDefault(slot)) {
       Value old = std::move(slot);
       slot = defaultCopy_;
-      Stored::destroy(old);
+      dropStored(old);
       if (insertedCount_ > 0)
         --insertedCount_;
     } else if (forceRemoval && insertedCount_ > 0) {
@@ -214,32 +249,35 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
     return;
   }
 
-  // The copy is made before anything changes, so a failing copy leaves the store as it was.
-  detail::OwnedSlot<TYPE> copy(Stored::clone(value));
-  if (!switching_) {
-    switching_ = true;
-    try {
-      compress(std::min(lowIndex_, i), std::max(highIndex_, i), insertedCount_);
-    } catch (...) {
+  // The copy is made before anything changes, so a failing copy leaves the store as it was;
+  // until the storage takes it, a failure releases it again.
+  Value copy = makeStored(value);
+  try {
+    if (!switching_) {
+      switching_ = true;
+      try {
+        compress(std::min(lowIndex_, i), std::max(highIndex_, i), insertedCount_);
+      } catch (...) {
+        switching_ = false;
+        throw;
+      }
       switching_ = false;
-      throw;
     }
-    switching_ = false;
-  }
-
-  if (state_ == VectorState) {
-    vectset(i, copy.get());
-    copy.release();
-    return;
-  }
-  auto found = hashSlots_->find(i);
-  if (found != hashSlots_->end()) {
-    Stored::destroy(found->second);
-    found->second = copy.release();
-  } else {
-    hashSlots_->emplace(i, copy.get());
-    copy.release();
-    ++insertedCount_;
+    if (state_ == VectorState) {
+      vectset(i, copy);
+      return;
+    }
+    auto found = hashSlots_->find(i);
+    if (found != hashSlots_->end()) {
+      dropStored(found->second);
+      found->second = copy;
+    } else {
+      hashSlots_->emplace(i, copy);
+      ++insertedCount_;
+    }
+  } catch (...) {
+    dropStored(copy);
+    throw;
   }
   highIndex_ = std::max(highIndex_, i);
   lowIndex_ = std::min(lowIndex_, i);
@@ -323,14 +361,14 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
     auto giveBack = [&] {
       for (std::size_t k = 0; k < copies.size(); ++k) {
         values[k] = std::move(*copies[k]);
-        Stored::destroy(copies[k]);
+        dropStored(copies[k]);
       }
     };
     std::unique_ptr<ValueQueue> queue;
     std::unique_ptr<ValueTable> table;
     try {
       for (std::size_t k = 0; k < count; ++k)
-        copies.push_back(new TYPE(std::move(values[k])));
+        copies.push_back(makeStored(std::move(values[k])));
       if (state == VectorState) {
         queue = std::make_unique<ValueQueue>(std::size_t(high - low) + 1, defaultCopy_);
       } else {
@@ -371,20 +409,20 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
     std::vector<bool> kept(cover, false);
     for (std::size_t k = count; k-- > 0;) {
       if (kept[indices[k]])
-        Stored::destroy(copies[k]);
+        dropStored(copies[k]);
       kept[indices[k]] = true;
     }
     if (state_ == VectorState) {
       unsigned int index = lowIndex_;
       for (const Value &slot : *vectorSlots_) {
         if (!refersToDefault(slot) && kept[index])
-          Stored::destroy(slot);
+          dropStored(slot);
         ++index;
       }
     } else {
       for (const auto &entry : *hashSlots_)
         if (kept[entry.first])
-          Stored::destroy(entry.second);
+          dropStored(entry.second);
     }
     vectorSlots_ = std::move(queue);
     hashSlots_ = std::move(table);
@@ -444,7 +482,7 @@ template <class TYPE> void MutableContainer<TYPE>::vectset(unsigned int i, Value
   if (refersToDefault(slot))
     ++insertedCount_;
   else
-    Stored::destroy(slot);
+    dropStored(slot);
   slot = std::move(owned);
 }
 
