@@ -231,8 +231,11 @@ class TextWidths {
     const key = (bold ? 'b' : 'r') + text;
     let w = this.cache.get(key);
     if (w === undefined) {
+      // Measuring must not change the font the caller is drawing with.
+      const drawing = this.ctx.font;
       this.ctx.font = (bold ? 'bold ' : '') + '100px ' + this.font;
       w = this.ctx.measureText(text).width / 100;
+      this.ctx.font = drawing;
       if (this.cache.size > 200000) this.cache.clear();
       this.cache.set(key, w);
     }
