@@ -73,9 +73,9 @@ ParseOutcome usageError(std::ostream &err, const std::string &message) {
 ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions &options,
                               std::ostream &out, std::ostream &err) {
   CLI::App app("Draws a hierarchy as a sunburst picture (SVG, PNG, PDF or an HTML page) and\n"
-               "optionally a table of the layout (TSV). INPUT is a JSON hierarchy, a folder, or a "
-               "folded-stacks or path\n"
-               "list file; without INPUT an embedded example tree is drawn.",
+               "optionally a table of the layout (TSV). INPUT is a JSON hierarchy, a CSV or TSV\n"
+               "table, a path list (du, find), folded stacks or a folder; without INPUT an\n"
+               "embedded example tree is drawn.",
                "sunburst");
   app.footer(
       "Outputs: '-' writes to standard output. A regular file is written to a temporary beside it "
@@ -85,8 +85,10 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       "temporaries; "
       "after SIGKILL nothing can be done and a temporary may remain beside its output.");
   app.add_option("INPUT", options.input,
-                 "JSON file, folder, folded stacks or path list; '-' reads standard input")
+                 "JSON, CSV or TSV file, path list, folded stacks or folder; '-' reads standard "
+                 "input")
       ->type_name("PATH");
+  app.option_defaults()->group("Input and output");
   std::string inputFormat = "auto";
   app.add_option("--input-format", inputFormat,
                  "Input kind: auto (looks at the input), json, csv, tsv, paths, folded or dir")
@@ -106,6 +108,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
          "Also write a TSV table: one row per node, its path and the six layout properties; '-' "
          "writes standard output")
       ->type_name("FILE");
+  app.option_defaults()->group("Layout");
   CLI::Option *realSurface = app.add_flag_callback(
       "--real-surface", [&options] { options.layout.realSurface = true; },
       "Give every ring the same area as the root's ring (default)");
@@ -134,6 +137,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                      "Merge siblings narrower than DEG degrees (0 to 360) into one \"N more\" node")
           ->type_name("DEG");
   std::string sizeField;
+  app.option_defaults()->group("JSON input");
   app.add_option("--json-name", options.jsonFields.name, "JSON field holding a node's name")
       ->type_name("FIELD")
       ->capture_default_str();
@@ -145,8 +149,10 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                  "JSON field holding a leaf's size (default: value, else size)")
       ->type_name("FIELD");
   app.add_option("--plugin", options.layout.pluginPath, "SunBurst plug-in module to load")
+      ->group("Layout")
       ->type_name("FILE");
   bool noLabels = false;
+  app.option_defaults()->group("Picture");
   app.add_flag("--no-labels", noLabels, "Draw no labels in the picture");
   std::string size;
   app.add_option("--size", size, "Picture size in pixels, W or WxH (default 1000)")
@@ -169,6 +175,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->capture_default_str();
   app.add_flag("--all-sectors", options.picture.allSectors,
                "Draw every sector, also those thinner than half a pixel (bigger files)");
+  app.option_defaults()->group("Tables and path lists");
   app.add_option("--id-column", options.columns.id, "Table column of the ids (default: guessed)")
       ->type_name("NAME");
   app.add_option("--parent-column", options.columns.parent,
@@ -190,6 +197,7 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->check(CLI::IsMember({"auto", "total", "own"}))
       ->type_name("KIND")
       ->capture_default_str();
+  app.option_defaults()->group("Folder scans");
   app.add_flag("--apparent-size", options.scan.apparentSize,
                "Folder scans count bytes in files, not the disk space they take");
   app.add_flag("-x,--one-file-system", options.scan.oneFileSystem,
@@ -199,14 +207,16 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                  "(repeatable)")
       ->type_name("PATTERN")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.option_defaults()->group("What to show and say");
   app.add_option("--root", options.rootPath,
                  "Draw only the sub-tree at this path of names (a/b/c; a;b;c in folded stacks)")
       ->type_name("PATH");
-  app.add_option("--top", options.top,
-                 "Print the N largest nodes as an indented table on standard output (and write "
-                 "a picture only when -o, --format or --dump asks)")
-      ->check(CLI::PositiveNumber)
-      ->type_name("N");
+  std::string top;
+  CLI::Option *topOption =
+      app.add_option("--top", top,
+                     "Print the N largest nodes as an indented table on standard output (and "
+                     "write a picture only when -o, --format or --dump asks)")
+          ->type_name("N");
   app.add_flag("-v,--verbose", options.verbose, "Say how the input was read");
   app.set_version_flag("--version", std::string("sunburst ") + SUNBURST_VERSION,
                        "Print the version and exit");
@@ -234,6 +244,10 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
                                maxDepth + "'");
   if (minAngleOption->count() > 0 && !parseNumberIn(minAngle, 0, 360, options.preparation.minAngle))
     return usageError(err, "--min-angle wants a number of degrees from 0 to 360, not '" + minAngle +
+                               "'");
+  if (topOption->count() > 0 && !parseWholeIn(top, 1, std::numeric_limits<int>::max(), options.top))
+    return usageError(err, "--top wants a whole number from 1 to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", not '" + top +
                                "'");
   if (!parseInputFormat(inputFormat, options.inputFormat))
     return usageError(err, "unknown input format '" + inputFormat + "'");
@@ -275,7 +289,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     options.picture.fitDepth = false;
   if (!sizeField.empty())
     options.jsonFields.sizes = {sizeField};
-  if (options.jsonFields.name.empty() || options.jsonFields.children.empty()) {
+  if (options.jsonFields.name.empty() || options.jsonFields.children.empty() ||
+      (app.count("--json-size") > 0 && sizeField.empty())) {
     err << "sunburst: JSON field names may not be empty" << std::endl;
     return {false, kExitUsage};
   }

@@ -95,6 +95,11 @@ TEST(Options, BadValuesAreUsageErrors) {
       {{"--palette", "rainbow"}, "unknown palette 'rainbow'; palettes are default, colorblind"},
       {{"--color-by", "size"}, "unknown --color-by rule 'size'"},
       {{"-o", ""}, "the output path may not be empty"},
+      {{"--top", "0"}, "--top wants a whole number from 1 to 2147483647, not '0'"},
+      {{"--top", "-2"}, "--top wants a whole number from 1 to 2147483647, not '-2'"},
+      {{"--top", "1.5"}, "--top wants a whole number from 1 to 2147483647, not '1.5'"},
+      {{"--top", "3000000000"}, "--top wants a whole number from 1 to 2147483647"},
+      {{"--json-size", ""}, "JSON field names may not be empty"},
   };
   for (const auto &c : cases) {
     const Parsed p = parse(c.args);
@@ -104,6 +109,31 @@ TEST(Options, BadValuesAreUsageErrors) {
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << "one line: " << p.err;
   }
+}
+
+TEST(Options, TopTakesAWholeCount) {
+  EXPECT_EQ(parse({"--top", "7"}).options.top, 7);
+  EXPECT_EQ(parse({}).options.top, 0);
+}
+
+TEST(Options, HelpGroupsTheOptionsAndNamesEveryInputKind) {
+  const char *args[] = {"sunburst", "--help"};
+  sunburst_cli::CommandOptions options;
+  std::ostringstream out, err;
+  parseCommandLine(2, args, options, out, err);
+  const std::string help = out.str();
+  std::size_t last = 0;
+  for (const char *heading : {"Input and output:", "Layout:", "JSON input:", "Picture:",
+                              "Tables and path lists:", "Folder scans:", "What to show and say:"}) {
+    const std::size_t at = help.find(std::string("\n") + heading + "\n");
+    ASSERT_NE(at, std::string::npos) << heading << " in\n" << help;
+    EXPECT_GT(at, last) << heading;
+    last = at;
+  }
+  const std::string intro = help.substr(0, help.find("Usage:"));
+  for (const char *kind : {"JSON", "CSV", "TSV", "path list", "folded stacks", "folder"})
+    EXPECT_NE(intro.find(kind), std::string::npos) << kind << " in\n" << intro;
+  EXPECT_LT(help.find("--plugin"), help.find("JSON input:")) << "--plugin is a layout option";
 }
 
 } // namespace
