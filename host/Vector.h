@@ -13,8 +13,10 @@ namespace kel {
 
 // N components of T. OTYPE is the wider type used when components are compared or combined,
 // DTYPE the type the tolerance is expressed in.
+// Default visibility even in modules built with hidden visibility: the value type of the
+// shared iterator pools (see properties/memorypool.h) and of every point property.
 template <class T, std::size_t N, class OTYPE = T, class DTYPE = T>
-class Vector {
+class [[gnu::visibility("default")]] Vector {
 public:
   // The tolerance of equality and order: sqrt of the element type's epsilon, widened.
   static OTYPE tolerance() {
@@ -23,29 +25,72 @@ public:
 
   constexpr Vector() : v_{} {}
   // Every component set to `fill`.
-  explicit Vector(T fill) { v_.fill(fill); }
+  explicit Vector(T fill) {
+    v_.fill(fill);
+  }
   template <class... Args, class = std::enable_if_t<sizeof...(Args) == N && (N > 1)>>
   constexpr Vector(Args... args) : v_{{static_cast<T>(args)...}} {}
 
-  T &operator[](std::size_t i) { return v_[i]; }
-  const T &operator[](std::size_t i) const { return v_[i]; }
-  static constexpr std::size_t size() { return N; }
-  T *data() { return v_.data(); }
-  const T *data() const { return v_.data(); }
+  T &operator[](std::size_t i) {
+    return v_[i];
+  }
+  const T &operator[](std::size_t i) const {
+    return v_[i];
+  }
+  static constexpr std::size_t size() {
+    return N;
+  }
+  T *data() {
+    return v_.data();
+  }
+  const T *data() const {
+    return v_.data();
+  }
 
-  T x() const { return v_[0]; }
-  T y() const { return v_[1]; }
-  T z() const { static_assert(N > 2, "no z component"); return v_[2]; }
-  void setX(T a) { v_[0] = a; }
-  void setY(T a) { v_[1] = a; }
-  void setZ(T a) { v_[2] = a; }
+  T x() const {
+    return v_[0];
+  }
+  T y() const {
+    return v_[1];
+  }
+  T z() const {
+    static_assert(N > 2, "no z component");
+    return v_[2];
+  }
+  void setX(T a) {
+    v_[0] = a;
+  }
+  void setY(T a) {
+    v_[1] = a;
+  }
+  void setZ(T a) {
+    v_[2] = a;
+  }
 
-  Vector &operator+=(const Vector &o) { for (std::size_t i = 0; i < N; ++i) v_[i] += o.v_[i]; return *this; }
-  Vector &operator-=(const Vector &o) { for (std::size_t i = 0; i < N; ++i) v_[i] -= o.v_[i]; return *this; }
-  Vector &operator*=(T s) { for (auto &c : v_) c *= s; return *this; }
-  friend Vector operator+(Vector a, const Vector &b) { return a += b; }
-  friend Vector operator-(Vector a, const Vector &b) { return a -= b; }
-  friend Vector operator*(Vector a, T s) { return a *= s; }
+  Vector &operator+=(const Vector &o) {
+    for (std::size_t i = 0; i < N; ++i)
+      v_[i] += o.v_[i];
+    return *this;
+  }
+  Vector &operator-=(const Vector &o) {
+    for (std::size_t i = 0; i < N; ++i)
+      v_[i] -= o.v_[i];
+    return *this;
+  }
+  Vector &operator*=(T s) {
+    for (auto &c : v_)
+      c *= s;
+    return *this;
+  }
+  friend Vector operator+(Vector a, const Vector &b) {
+    return a += b;
+  }
+  friend Vector operator-(Vector a, const Vector &b) {
+    return a -= b;
+  }
+  friend Vector operator*(Vector a, T s) {
+    return a *= s;
+  }
 
   // Components differ when their widened difference exceeds the tolerance; a difference that
   // is not a number (NaN component, equal infinities) counts as no difference.
@@ -57,17 +102,23 @@ public:
   // Tolerant equality: no component differs.
   bool operator==(const Vector &o) const {
     for (std::size_t i = 0; i < N; ++i)
-      if (componentDiffers(v_[i], o.v_[i])) return false;
+      if (componentDiffers(v_[i], o.v_[i]))
+        return false;
     return true;
   }
-  bool operator!=(const Vector &o) const { return !(*this == o); }
+  bool operator!=(const Vector &o) const {
+    return !(*this == o);
+  }
   // Tolerant order: decided by the first component that differs.
   bool operator<(const Vector &o) const {
     for (std::size_t i = 0; i < N; ++i)
-      if (componentDiffers(v_[i], o.v_[i])) return v_[i] < o.v_[i];
+      if (componentDiffers(v_[i], o.v_[i]))
+        return v_[i] < o.v_[i];
     return false;
   }
-  bool operator>(const Vector &o) const { return o < *this; }
+  bool operator>(const Vector &o) const {
+    return o < *this;
+  }
 
 private:
   std::array<T, N> v_;
@@ -98,6 +149,7 @@ std::ostream &operator<<(std::ostream &os, const Vector<T, N, O, D> &v);
 template <class T, std::size_t N, class O, class D>
 std::ostream &kel::operator<<(std::ostream &os, const Vector<T, N, O, D> &v) {
   os << '(';
-  for (std::size_t i = 0; i < N; ++i) os << (i ? "," : "") << v[i];
+  for (std::size_t i = 0; i < N; ++i)
+    os << (i ? "," : "") << v[i];
   return os << ')';
 }

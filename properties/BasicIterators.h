@@ -81,18 +81,25 @@ private:
 
 // Walks all nodes of a graph and yields those whose value in a container equals the wanted
 // value. Listens to the graph from construction to destruction; memory comes from the calling
-// thread's pool.
+// thread's pool (shared by every module, hence exported like MemoryPool).
 template <class V>
-class SGraphNodeIterator : public FactorNodeIterator, public MemoryPool<SGraphNodeIterator<V>> {
+class [[gnu::visibility("default")]] SGraphNodeIterator : public FactorNodeIterator,
+                                                          public MemoryPool<SGraphNodeIterator<V>> {
 public:
   // Precondition: g is not null; `values` outlives the iterator and is not changed meanwhile.
   // If anything fails after listening was enabled, the listening is withdrawn first.
   SGraphNodeIterator(const Graph *g, const MutableContainer<V> &values, const V &value);
   SGraphNodeIterator(const SGraphNodeIterator &) = delete;
   SGraphNodeIterator &operator=(const SGraphNodeIterator &) = delete;
-  ~SGraphNodeIterator() override { disableListening(walk.graph); }
-  node next() override { return walk.next(); }
-  bool hasNext() override { return walk.hasNext(); }
+  ~SGraphNodeIterator() override {
+    disableListening(walk.graph);
+  }
+  node next() override {
+    return walk.next();
+  }
+  bool hasNext() override {
+    return walk.hasNext();
+  }
 
 private:
   EqualValueWalk<node, V> walk;
@@ -100,15 +107,20 @@ private:
 
 // The edge twin of SGraphNodeIterator; edge iterators do not listen to the graph.
 template <class V>
-class SGraphEdgeIterator : public FactorEdgeIterator, public MemoryPool<SGraphEdgeIterator<V>> {
+class [[gnu::visibility("default")]] SGraphEdgeIterator : public FactorEdgeIterator,
+                                                          public MemoryPool<SGraphEdgeIterator<V>> {
 public:
   // Precondition: g is not null; `values` outlives the iterator and is not changed meanwhile.
   SGraphEdgeIterator(const Graph *g, const MutableContainer<V> &values, const V &value)
       : FactorEdgeIterator(g), walk(g, values, value) {
     walk.start();
   }
-  edge next() override { return walk.next(); }
-  bool hasNext() override { return walk.hasNext(); }
+  edge next() override {
+    return walk.next();
+  }
+  bool hasNext() override {
+    return walk.hasNext();
+  }
 
 private:
   EqualValueWalk<edge, V> walk;

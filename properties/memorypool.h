@@ -14,7 +14,9 @@ namespace kel {
 // Gives C (which derives from MemoryPool<C>) a class-specific operator new and delete backed by
 // one MemoryChunkManager per C. Thread t touches only list t, so no lock is needed; thread
 // numbers (ThreadManager::getThreadNumber) must be below ThreadManager::MAX_THREADS.
-template <class C> class MemoryPool {
+// Exported even from modules built with hidden visibility, so that every module shares one
+// manager per class: memory from one module's pool may be released by another.
+template <class C> class [[gnu::visibility("default")]] MemoryPool {
 public:
   // Slots handed out per chunk obtained from malloc.
   static constexpr std::size_t CHUNK_SLOTS = 20;
@@ -57,9 +59,10 @@ public:
   static void operator delete(void *p, std::size_t size) noexcept;
 
   // The one manager of C, a template static data member: every module that names it shares
-  // one instance, and only its first initialisation takes effect. Implicit instantiations are
-  // initialised in no fixed order; a unit that must create several managers in a fixed order
-  // instantiates them explicitly, in that order:
+  // one instance, and only its
+  // first initialisation takes effect. Implicit instantiations are initialised in no fixed order; a
+  // unit that must create several managers in a fixed order instantiates them explicitly, in that
+  // order:
   //   template MemoryPool<X>::MemoryChunkManager MemoryPool<X>::_memoryChunkManager;
   static MemoryChunkManager _memoryChunkManager;
 

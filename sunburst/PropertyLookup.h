@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace sunburst {
+
 // Whether `name` in `graph` (or, with shared, in an ancestor) is either free or held by a T, so
 // that the lookup below yields a property.
 template <class T>
@@ -37,3 +39,5 @@ template <class T> T *localProperty(kel::Graph &graph, const std::string &name) 
 template <class T> T *sharedProperty(kel::Graph &graph, const std::string &name) {
   return findOrCreateProperty<T>(graph, name, true);
 }
+
+} // namespace sunburst

@@ -31,6 +31,8 @@ double computeRadiusIncr(double innerRadius, double radiusIncr, double nextInner
   return std::sqrt((ringArea + circleArea(nextInnerRadius)) / PI) - nextInnerRadius;
 }
 
+namespace sunburst {
+
 double nextRingThickness(double innerRadius, double radiusIncr, double nextInnerRadius,
                          bool realSurface) {
   return realSurface ? computeRadiusIncr(innerRadius, radiusIncr, nextInnerRadius)
@@ -139,3 +141,5 @@ LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, do
     return radialLabel(startAngle, endAngle, innerRadius, radiusIncr);
   return arcLabel(startAngle, endAngle, m.midRadius, m.labelSize);
 }
+
+} // namespace sunburst

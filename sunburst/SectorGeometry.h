@@ -11,17 +11,23 @@
 #include <cstdint>
 #include <vector>
 
+// The module exports the ring constants and the two area functions, for hosts that place
+// their own rings alike; the helpers in namespace sunburst are its own.
+
 // Radial gap between a ring and the next one outwards.
-extern const double radiusSpace;
+[[gnu::visibility("default")]] extern const double radiusSpace;
 // Ring thickness when every ring keeps the same thickness; also the root's thickness.
-extern const double DEFAULT_RADIUS_INCR;
+[[gnu::visibility("default")]] extern const double DEFAULT_RADIUS_INCR;
 
 // Area of the disc of that radius, (pi * radius) * radius.
-double circleArea(double radius);
+[[gnu::visibility("default")]] double circleArea(double radius);
 
 // Thickness that a ring starting at nextInnerRadius needs to have the same area as the ring
 // from innerRadius to innerRadius + radiusIncr.
-double computeRadiusIncr(double innerRadius, double radiusIncr, double nextInnerRadius);
+[[gnu::visibility("default")]] double computeRadiusIncr(double innerRadius, double radiusIncr,
+                                                        double nextInnerRadius);
+
+namespace sunburst {
 
 // Thickness of the children's ring: the same area as this ring when realSurface holds,
 // otherwise DEFAULT_RADIUS_INCR (not this ring's own thickness).
@@ -72,3 +78,5 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
 // The label of a sector: radialLabel when its ratio is below 1, otherwise (also when the ratio
 // is not a number) arcLabel on its middle circle with its labelSize.
 LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr);
+
+} // namespace sunburst

@@ -22,6 +22,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace sunburst;
+
 namespace {
 
 constexpr double ROOT_START_ANGLE = -1.5707963267948966;
@@ -256,6 +258,8 @@ bool writeSectors(kel::Graph &graph, const std::vector<kel::node> &order, Placed
 
 } // namespace
 
+namespace sunburst {
+
 const std::string &leafSizeHelp() {
   static const std::string help =
       "<!DOCTYPE html><html><head><style type=\"text/css\">"
@@ -274,6 +278,8 @@ const std::string &leafSizeHelp() {
       "</body></html>";
   return help;
 }
+
+} // namespace sunburst
 
 SunBurst::SunBurst(const kel::PluginContext *context) : kel::Algorithm(context) {
   parameters.add<kel::DoubleProperty>("Leaf size", leafSizeHelp(), "none", false, kel::IN_PARAM,

@@ -23,23 +23,38 @@ class CoordVectorProperty;
 // label path with one size per point, the centre of the outline's bounding box (edges lose
 // their bends), its extents (depth 1) and the shape number 50. The label properties may belong
 // to an ancestor graph; the other four are always the graph's own, created when missing.
-class SunBurst : public kel::Algorithm {
+// The class and all its operations are exported by the module.
+class [[gnu::visibility("default")]] SunBurst : public kel::Algorithm {
 public:
   // Declares the two parameters and the dependency; copies graph, progress and data set from
   // the context when it is not null.
   explicit SunBurst(const kel::PluginContext *context);
 
-  std::string name() const override { return "SunBurst"; }
-  std::string group() const override { return "Tree"; }
-  std::string author() const override { return "Kelvane Team"; }
-  std::string date() const override { return "07/01/2011"; }
-  std::string info() const override { return "Alpha"; }
-  std::string release() const override { return "0.1"; }
-  std::string kelvaneRelease() const override { return "5.3.0"; }
+  std::string name() const override {
+    return "SunBurst";
+  }
+  std::string group() const override {
+    return "Tree";
+  }
+  std::string author() const override {
+    return "Kelvane Team";
+  }
+  std::string date() const override {
+    return "07/01/2011";
+  }
+  std::string info() const override {
+    return "Alpha";
+  }
+  std::string release() const override {
+    return "0.1";
+  }
+  std::string kelvaneRelease() const override {
+    return "5.3.0";
+  }
 
   // True when graph is a rooted tree; otherwise false with "The graph is not a tree" (also
   // when there is no graph).
-  bool check(std::string &reason) override;
+  bool check(std::string & reason) override;
 
   // Lays graph out; false, with nothing written, when it is not a tree or there is no graph
   // ("The graph is not a tree" on standard output), when one of the six result names is taken
@@ -50,7 +65,7 @@ public:
   // Completes the subtree weights below n: a leaf keeps its entry, raised to at least
   // MIN_LEAF_WEIGHT; an inner node gets the sum of its children's weights, added in children()
   // order. Post-order, without recursion. Precondition: the subtree of n is a tree.
-  void updateSize(kel::node n, kel::NodeStaticProperty<double> &weights);
+  void updateSize(kel::node n, kel::NodeStaticProperty<double> & weights);
 
   // Writes outline and label of n and of its whole subtree, pre-order, without recursion;
   // children tile [startAngle, endAngle] counter-clockwise in children() order, on the next ring
@@ -67,5 +82,7 @@ private:
   std::uint64_t checkedStamp_ = 0;
 };
 
+namespace sunburst {
 // The help of "Leaf size", a complete HTML document stored as given.
 const std::string &leafSizeHelp();
+} // namespace sunburst

@@ -15,4 +15,4 @@ public:
 };
 
 // The module's factory, under the undecorated symbol name "SunBurstFactoryInitializer".
-extern "C" SunBurstFactory SunBurstFactoryInitializer;
+extern "C" [[gnu::visibility("default")]] SunBurstFactory SunBurstFactoryInitializer;

@@ -132,7 +132,7 @@ TEST(SunBurstDeclaration, ParameterRecords) {
   EXPECT_FALSE(leafSize.mandatory);
   EXPECT_EQ(leafSize.direction, 0);
   // A complete HTML document: the host stores it as given.
-  EXPECT_EQ(leafSize.help, leafSizeHelp());
+  EXPECT_EQ(leafSize.help, sunburst::leafSizeHelp());
 
   const kel::ParameterDescription &realSurface = list.parameters()[1];
   EXPECT_EQ(realSurface.name, "Real surface");
@@ -146,7 +146,7 @@ TEST(SunBurstDeclaration, ParameterRecords) {
 }
 
 TEST(SunBurstDeclaration, LeafSizeHelpIsTheFixedDocument) {
-  const std::string &help = leafSizeHelp();
+  const std::string &help = sunburst::leafSizeHelp();
   EXPECT_EQ(help.size(), 610u);
   EXPECT_EQ(help.find('\n'), std::string::npos);
   EXPECT_EQ(help.rfind("<!DOCTYPE html><html><head><style type=\"text/css\">.body { ", 0), 0u);
@@ -184,7 +184,7 @@ TEST(SunBurstDeclaration, SecondLeafSizeDeclarationIsIgnored) {
   EXPECT_EQ(parameters[0].typeName, typeid(kel::DoubleProperty).name());
   EXPECT_EQ(parameters[0].defaultValue, "none");
   EXPECT_FALSE(parameters[0].mandatory);
-  EXPECT_EQ(parameters[0].help, leafSizeHelp());
+  EXPECT_EQ(parameters[0].help, sunburst::leafSizeHelp());
 }
 
 TEST(SunBurstDeclaration, ContextPointersLandInTheirFields) {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace sunburst;
+
 constexpr double PI = 3.141592653589793;
 constexpr double TWO_PI = 6.283185307179586;
 constexpr double ROOT_START = -1.5707963267948966;

@@ -136,7 +136,7 @@ TEST_P(RandomTreeLayout, OutlinesFollowTheWeightsAndTheRings) {
     SCOPED_TRACE("node " + std::to_string(i));
     const Expected &e = expected[i];
     const std::vector<kel::Coord> outline = polygons->nodeValue(nodes[i]);
-    const std::size_t perArc = static_cast<std::size_t>(pointsPerArc(e.span));
+    const std::size_t perArc = static_cast<std::size_t>(sunburst::pointsPerArc(e.span));
     ASSERT_EQ(outline.size(), 2 * perArc);
     EXPECT_NEAR(angleGap(angleOf(outline.front()), e.start), 0.0, 2e-6);
     EXPECT_NEAR(angleGap(angleOf(outline[perArc]), e.start + e.span), 0.0, 2e-6);
