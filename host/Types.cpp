@@ -230,11 +230,11 @@ bool BooleanType::read(std::istream &is, RealType &v) {
   skipBlanks(is);
   std::string token;
   const int ch = is.peek();
-  if (ch == 't' && takeWord(is, token, "true")) {
+  if ((ch == 't' || ch == 'T') && takeWord(is, token, "true")) {
     v = true;
     return true;
   }
-  if (ch == 'f' && takeWord(is, token, "false")) {
+  if ((ch == 'f' || ch == 'F') && takeWord(is, token, "false")) {
     v = false;
     return true;
   }

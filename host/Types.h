@@ -51,7 +51,8 @@ struct IntegerType {
   static const std::string &typeName();
 };
 
-// A bool: text "true" or "false"; binary form one byte, 0 or 1 (any non-zero byte reads true).
+// A bool: written "true" or "false"; read in any case ("True", "FALSE" and "tRUE" too), like the
+// words "inf" and "nan" of numbers. Binary form one byte, 0 or 1 (any non-zero byte reads true).
 struct BooleanType {
   using RealType = bool;
   static RealType defaultValue() { return false; }

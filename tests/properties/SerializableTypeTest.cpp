@@ -535,16 +535,6 @@ TEST(ScalarTypes, TextForms) {
   for (const char *bad : {"2147483648", "1.5", "", "seven"})
     EXPECT_FALSE(kel::IntegerType::fromString(i, bad)) << bad;
 
-  bool b = false;
-  EXPECT_EQ("true", kel::BooleanType::toString(true));
-  EXPECT_EQ("false", kel::BooleanType::toString(false));
-  EXPECT_TRUE(kel::BooleanType::fromString(b, " true"));
-  EXPECT_TRUE(b);
-  EXPECT_TRUE(kel::BooleanType::fromString(b, "false"));
-  EXPECT_FALSE(b);
-  for (const char *bad : {"tru", "falsehood", "1", ""})
-    EXPECT_FALSE(kel::BooleanType::fromString(b, bad)) << bad;
-
   Coord c;
   EXPECT_EQ("(0.5,0,-1)", PointType::toString(Coord(0.5f, 0, -1)));
   EXPECT_TRUE(PointType::fromString(c, " ( 1 ,2, 3 ) "));
@@ -561,6 +551,36 @@ TEST(ScalarTypes, TextForms) {
   EXPECT_TRUE(kel::StringType::fromString(text, " a (b), c "));
   EXPECT_EQ(" a (b), c ", text);
   EXPECT_EQ(" a (b), c ", kel::StringType::toString(text));
+}
+
+TEST(ScalarTypes, BooleansAreWrittenInLowerCaseAndReadInAnyCase) {
+  EXPECT_EQ("true", kel::BooleanType::toString(true));
+  EXPECT_EQ("false", kel::BooleanType::toString(false));
+  const struct {
+    const char *text;
+    bool accepted;
+    bool value;
+  } cases[] = {
+      {"true", true, true},         {"True", true, true},        {"TRUE", true, true},
+      {"tRUE", true, true},         {" true ", true, true},      {"false", true, false},
+      {"False", true, false},       {"FALSE", true, false},      {"fALSE", true, false},
+      {"tru", false, false},        {"falsehood", false, false}, {"1", false, false},
+      {"0", false, false},          {"yes", false, false},       {"", false, false},
+      {"true false", false, false},
+  };
+  for (const auto &c : cases) {
+    bool b = !c.value;
+    EXPECT_EQ(c.accepted, kel::BooleanType::fromString(b, c.text)) << c.text;
+    if (c.accepted) {
+      EXPECT_EQ(c.value, b) << c.text;
+    }
+  }
+  // Reading at a stream position stops right behind the word.
+  std::istringstream is("FALSE,true");
+  bool b = true;
+  ASSERT_TRUE(kel::BooleanType::read(is, b));
+  EXPECT_FALSE(b);
+  EXPECT_EQ(',', is.peek());
 }
 
 TEST(ScalarTypes, ElementReadersStopRightBehindTheElement) {
