@@ -4,6 +4,7 @@
 #include "host/Graph.h"
 #include "host/PluginContext.h"
 #include "host/Streams.h"
+#include "support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,24 +81,6 @@ private:
   std::ostream *previousError_, *previousWarning_;
 };
 
-// A fresh, empty folder removed with the object.
-class TempFolder {
-public:
-  TempFolder() {
-    char pattern[] = "/tmp/host-plugins-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path &path() const { return path_; }
-  std::string file(const std::string &name, const std::string &content) const {
-    std::ofstream(path_ / name) << content;
-    return (path_ / name).string();
-  }
-
-private:
-  std::filesystem::path path_;
-};
-
 } // namespace
 
 TEST(PluginLister, RegistersUnderThePluginNameAndCreatesByName) {
@@ -148,8 +131,8 @@ TEST(PluginLoader, AMissingFileIsReportedOnOneLine) {
 }
 
 TEST(PluginLoader, AFileThatIsNotALibraryIsReported) {
-  TempFolder folder;
-  const std::string path = folder.file("libtext.so", "not a shared object\n");
+  test_support::ScratchFolder folder;
+  const std::string path = folder.write("libtext.so", "not a shared object\n");
   std::string error;
   EXPECT_FALSE(loadPluginLibrary(path, error));
   EXPECT_THAT(error, StartsWith("cannot load plug-in " + path + ": "));
@@ -190,13 +173,13 @@ TEST(PluginLoader, ALoadedLibraryRegistersOnceWithItsPath) {
 }
 
 TEST(PluginLoader, AFolderLoadTriesOnlyLibFilesAndReportsEachFailure) {
-  TempFolder folder;
-  const std::string bad = folder.file("libbroken.so", "garbage");
-  folder.file("notes.txt", "not looked at");
-  folder.file("broken.so", "not looked at either: no lib prefix");
-  std::filesystem::create_directory(folder.path() / "libfolder.so");
+  test_support::ScratchFolder folder;
+  const std::string bad = folder.write("libbroken.so", "garbage");
+  folder.write("notes.txt", "not looked at");
+  folder.write("broken.so", "not looked at either: no lib prefix");
+  std::filesystem::create_directory(std::filesystem::path(folder.path()) / "libfolder.so");
   std::vector<std::string> errors;
-  EXPECT_EQ(loadPluginsFrom(folder.path().string(), errors), 0u);
+  EXPECT_EQ(loadPluginsFrom(folder.path(), errors), 0u);
   ASSERT_THAT(errors, SizeIs(1));
   EXPECT_THAT(errors[0], StartsWith("cannot load plug-in " + bad + ": "));
 }
@@ -204,14 +187,16 @@ TEST(PluginLoader, AFolderLoadTriesOnlyLibFilesAndReportsEachFailure) {
 TEST(PluginLoader, AFolderLoadCountsTheLibrariesThatLoaded) {
   std::string error;
   ASSERT_TRUE(loadPluginLibrary(HOST_TEST_PLUGIN_PATH, error)) << error;
-  TempFolder folder;
+  test_support::ScratchFolder folder;
   // A link to a loaded library is that library: it counts as loaded. A copy is another
   // library whose plug-in name is taken, so it brings nothing new.
-  std::filesystem::create_symlink(HOST_TEST_PLUGIN_PATH, folder.path() / "liblinked.so");
-  std::filesystem::copy_file(HOST_TEST_PLUGIN_PATH, folder.path() / "libcopy.so");
+  std::filesystem::create_symlink(HOST_TEST_PLUGIN_PATH,
+                                  std::filesystem::path(folder.path()) / "liblinked.so");
+  std::filesystem::copy_file(HOST_TEST_PLUGIN_PATH,
+                             std::filesystem::path(folder.path()) / "libcopy.so");
   std::vector<std::string> errors;
   StreamCapture messages;
-  EXPECT_EQ(loadPluginsFrom(folder.path().string(), errors), 1u);
+  EXPECT_EQ(loadPluginsFrom(folder.path(), errors), 1u);
   ASSERT_THAT(errors, SizeIs(1));
   EXPECT_THAT(errors[0], HasSubstr("libcopy.so: it registered no new plug-in"));
   EXPECT_THAT(messages.text(), HasSubstr("HostTestPlugin is already registered"));

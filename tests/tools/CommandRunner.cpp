@@ -15,45 +15,12 @@
 
 namespace sunburst_test {
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sunburst-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  // Folders a test made unreadable must be opened again before they can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string ScratchDir::write(const std::string &name, const std::string &content) const {
-  const std::filesystem::path full = std::filesystem::path(path_) / name;
-  std::filesystem::create_directories(full.parent_path());
-  std::ofstream(full, std::ios::binary) << content;
-  return full.string();
-}
-
 std::vector<std::string> CommandResult::errLines() const {
   std::vector<std::string> lines;
   std::istringstream in(err);
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   return lines;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::vector<std::string> listing(const std::string &folder) {
@@ -71,7 +38,7 @@ bool exists(const std::string &path) {
 
 CommandResult runSunburst(const std::vector<std::string> &args, const std::string &cwd,
                           const std::string &input) {
-  ScratchDir io;
+  ScratchFolder io;
   const std::string inPath = io.write("stdin", input);
   const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
   const pid_t pid = ::fork();
@@ -106,8 +73,8 @@ CommandResult runSunburst(const std::vector<std::string> &args, const std::strin
     result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
+  result.out = fileText(outPath);
+  result.err = fileText(errPath);
   return result;
 }
 

@@ -1,28 +1,16 @@
-// Test helpers: a scratch folder that removes itself, and running the sunburst executable with
-// captured output.
+// Test helpers: running the sunburst executable with captured output, and looking at folders.
 #pragma once
+
+#include "support/FileText.h"
+#include "support/ScratchFolder.h"
 
 #include <string>
 #include <vector>
 
 namespace sunburst_test {
 
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchDir {
-public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-  const std::string &path() const { return path_; }
-  /// path() + "/" + name.
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-  /// Writes `content` to file(name), creating folders on the way; returns the full path.
-  std::string write(const std::string &name, const std::string &content) const;
-
-private:
-  std::string path_;
-};
+using test_support::fileText;
+using test_support::ScratchFolder;
 
 /// How a run of the command ended.
 struct CommandResult {
@@ -39,8 +27,6 @@ struct CommandResult {
 CommandResult runSunburst(const std::vector<std::string> &args, const std::string &cwd,
                           const std::string &input = "");
 
-/// Reads a whole file; empty when it cannot be read.
-std::string readFile(const std::string &path);
 /// The names of everything in a folder, sorted.
 std::vector<std::string> listing(const std::string &folder);
 /// Whether a file or folder exists at path.

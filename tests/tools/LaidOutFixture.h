@@ -5,6 +5,9 @@
 #include "layout/LayoutDriver.h"
 #include "tree/Hierarchy.h"
 
+#include "support/FileText.h"
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,9 @@
 #include <unistd.h>
 
 namespace sunburst_test {
+
+using test_support::fileText;
+using test_support::ScratchFolder;
 
 /// root -> A (A1 size 1, A2 size 1), B (size 2): A and B each get half of the turn,
 /// A counter-clockwise from the bottom over the right-hand side, B over the left-hand side;
@@ -39,31 +45,6 @@ inline void layOutFlat(sunburst_cli::Hierarchy h, sunburst_cli::LaidOutTree &out
 #endif
   std::string error;
   ASSERT_TRUE(sunburst_cli::layOut(std::move(h), options, out, error)) << error;
-}
-
-/// A fresh scratch folder, removed by the destructor.
-struct ScratchFolder {
-  ScratchFolder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // Parameterised tests have a '/' in their names.
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    path = std::filesystem::temp_directory_path() /
-           ("sunburst-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path); }
-  std::string file(const std::string &name) const { return (path / name).string(); }
-  std::filesystem::path path;
-};
-
-/// The whole content of a file; empty when it cannot be read.
-inline std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 } // namespace sunburst_test

@@ -22,7 +22,7 @@ std::string chain(int depth) {
 } // namespace
 
 TEST(CommandFaults, WhatThePlugInSaysIsReportedAsTheCommandsOneLine) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("huge.txt", "a;b 1e308\na;c 1e308\n");
   const CommandResult r = runSunburst({"huge.txt"}, cwd.path());
   EXPECT_EQ(r.exitCode, 1);
@@ -33,7 +33,7 @@ TEST(CommandFaults, WhatThePlugInSaysIsReportedAsTheCommandsOneLine) {
 }
 
 TEST(CommandFaults, ControlBytesInMessagesAreEscaped) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const struct {
     std::vector<std::string> args;
     std::string line;
@@ -52,7 +52,7 @@ TEST(CommandFaults, ControlBytesInMessagesAreEscaped) {
 // Twice the depth must give about twice the output, not four times: no part of the picture or
 // the table repeats a node's whole path.
 TEST(CommandFaults, ADeepChainGivesOutputLinearInItsDepth) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("short.txt", chain(3000));
   cwd.write("long.txt", chain(6000));
   for (const char *input : {"short.txt", "long.txt"}) {

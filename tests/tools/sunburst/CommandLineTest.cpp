@@ -27,32 +27,32 @@ int lineCount(const std::string &text) {
 } // namespace
 
 TEST(Command, WithoutInputDrawsTheEmbeddedTreeIntoSunburstSvg) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const CommandResult r = runSunburst({}, cwd.path());
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "sunburst.svg\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"sunburst.svg"}));
-  const std::string svg = readFile(cwd.file("sunburst.svg"));
+  const std::string svg = fileText(cwd.file("sunburst.svg"));
   EXPECT_THAT(svg, HasSubstr("<svg"));
   EXPECT_THAT(svg, HasSubstr("atlas"));
 }
 
 TEST(Command, DumpWritesOneRowPerNodeAfterTheHeader) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const CommandResult r = runSunburst({"-o", "pic.svg", "--dump", "table.tsv"}, cwd.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "pic.svg\ntable.tsv\n");
   const int nodes = sunburst_cli::defaultHierarchy().size();
   EXPECT_GT(nodes, 30);
-  const std::string table = readFile(cwd.file("table.tsv"));
+  const std::string table = fileText(cwd.file("table.tsv"));
   EXPECT_EQ(lineCount(table), nodes + 1);
   EXPECT_THAT(table, HasSubstr("\natlas/src/core/Graph.cpp\t"));
 }
 
 TEST(Command, ReadsEachInputKind) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("tree.json",
             R"({"name": "t", "children": [{"name": "a", "value": 2}, {"name": "b", "value": 1}]})");
   cwd.write("stacks.folded", "main;a 3\nmain;b 1\n");
@@ -83,18 +83,18 @@ TEST(Command, ReadsEachInputKind) {
     const CommandResult r = runSunburst(args, cwd.path(), c.stdinText);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_THAT(readFile(cwd.file("out.tsv")), HasSubstr(c.expectedRow));
+    EXPECT_THAT(fileText(cwd.file("out.tsv")), HasSubstr(c.expectedRow));
   }
 }
 
 TEST(Command, RealSurfaceIsOnByDefaultAndCanBeSwitchedOff) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const auto table = [&](const std::vector<std::string> &flags) {
     std::vector<std::string> args{"--dump", "t.tsv"};
     args.insert(args.end(), flags.begin(), flags.end());
     const CommandResult r = runSunburst(args, cwd.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    return readFile(cwd.file("t.tsv"));
+    return fileText(cwd.file("t.tsv"));
   };
   const std::string byDefault = table({}), on = table({"--real-surface"}),
                     off = table({"--no-real-surface"});
@@ -106,7 +106,7 @@ TEST(Command, RealSurfaceIsOnByDefaultAndCanBeSwitchedOff) {
 TEST(Command, CountedLeavesSurviveACut) {
   // Counting leaves and cutting below depth 1 must draw what sizes 3 and 1 draw: the cut node
   // stands for its three leaves, not for one.
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("deep.json", R"({"name": "r", "children": [
       {"name": "a", "children": [{"name": "x", "value": 50}, {"name": "y", "value": 1}, {"name": "z", "value": 1}]},
       {"name": "b", "value": 90}]})");
@@ -117,13 +117,13 @@ TEST(Command, CountedLeavesSurviveACut) {
   const CommandResult sized = runSunburst({"cut.json", "--dump", "sized.tsv"}, cwd.path());
   ASSERT_EQ(counted.exitCode, 0) << counted.err;
   ASSERT_EQ(sized.exitCode, 0) << sized.err;
-  const std::string table = readFile(cwd.file("counted.tsv"));
+  const std::string table = fileText(cwd.file("counted.tsv"));
   EXPECT_EQ(lineCount(table), 4);
-  EXPECT_EQ(table, readFile(cwd.file("sized.tsv")));
+  EXPECT_EQ(table, fileText(cwd.file("sized.tsv")));
 }
 
 TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("bad.json", "{\n  \"name\": \"a\",,\n}");
   cwd.write("neg.json", R"({"name": "r", "children": [{"name": "a", "value": -2}]})");
   cwd.write("text.json", R"({"name": "r", "children": [{"name": "a", "value": "big"}]})");
@@ -201,7 +201,7 @@ TEST(Command, BadInputGetsOneLineOnStandardErrorAndNoOutput) {
 }
 
 TEST(Command, HelpGoesToStandardOutput) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const CommandResult r = runSunburst({"--help"}, cwd.path());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.out, HasSubstr("--min-angle"));
@@ -210,7 +210,7 @@ TEST(Command, HelpGoesToStandardOutput) {
 }
 
 TEST(Command, TimingsAreOneLineOnStandardError) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const CommandResult r = runSunburst({"--timings"}, cwd.path());
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(r.errLines().size(), 1u) << r.err;
@@ -219,7 +219,7 @@ TEST(Command, TimingsAreOneLineOnStandardError) {
 }
 
 TEST(Command, ScanProgressShowsOnATerminalOnly) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   for (int i = 0; i < 1500; ++i)
     cwd.write("big/f" + std::to_string(i), "x");
   // Standard error a file: no progress at all.
@@ -252,7 +252,7 @@ TEST(Command, ScanProgressShowsOnATerminalOnly) {
 }
 
 TEST(Command, UnreadableEntriesAreReportedOnceAtTheEnd) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   ASSERT_EQ(::chmod(cwd.path().c_str(), 0777), 0);
   cwd.write("tree/ok", "1");
   cwd.write("tree/shut/a", "1");

@@ -75,7 +75,7 @@ bool holdsFileIn(pid_t pid, const std::string &folder) {
 } // namespace
 
 TEST(CommandOutputs, DashWritesStandardOutputAndNothingElseGoesThere) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("in.txt", "a;b 1\na;c 2\n");
   const CommandResult svg = runSunburst({"in.txt", "-o", "-"}, cwd.path());
   EXPECT_EQ(svg.exitCode, 0) << svg.err;
@@ -92,17 +92,17 @@ TEST(CommandOutputs, DashWritesStandardOutputAndNothingElseGoesThere) {
 // output is a pipe ("pipe:[1234]"): the command must write through them into the pipe, leave
 // the link a link, and print nothing else there. A link of our own stands in for /dev/stdout.
 TEST(CommandOutputs, ALinkToStandardOutputIsWrittenThroughIntoThePipe) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   std::filesystem::create_symlink("/proc/self/fd/1", cwd.file("stdout-link"));
   ASSERT_EQ(::mkfifo(cwd.file("pipe").c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = readFile(cwd.file("pipe")); });
+  std::thread reader([&] { received = fileText(cwd.file("pipe")); });
   const pid_t pid =
       startSunburst({"-o", "stdout-link"}, cwd.path(), cwd.file("pipe"), cwd.file("err"));
   const int status = waitFor(pid);
   reader.join();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(cwd.file("err"));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << fileText(cwd.file("err"));
   EXPECT_THAT(received, StartsWith("<?xml"));
   EXPECT_EQ(received.substr(received.size() - 7), "</svg>\n") << "nothing after the picture";
   EXPECT_TRUE(std::filesystem::is_symlink(cwd.file("stdout-link")));
@@ -112,7 +112,7 @@ TEST(CommandOutputs, ALinkToStandardOutputIsWrittenThroughIntoThePipe) {
 // A full device or a full standard output is a failure: one line, non-zero exit, and the
 // device is still a device.
 TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   const CommandResult full = runSunburst({"-o", "/dev/full"}, cwd.path());
   EXPECT_NE(full.exitCode, 0);
   EXPECT_EQ(full.errLines(),
@@ -131,7 +131,7 @@ TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
     const int status = waitFor(pid);
     ASSERT_TRUE(WIFEXITED(status)) << c.args[1];
     EXPECT_NE(WEXITSTATUS(status), 0) << c.args[1];
-    EXPECT_EQ(readFile(cwd.file("err")), c.message + "\n");
+    EXPECT_EQ(fileText(cwd.file("err")), c.message + "\n");
   }
   const CommandResult null = runSunburst({"-o", "/dev/null", "--dump", "t.tsv"}, cwd.path());
   EXPECT_EQ(null.exitCode, 0) << null.err;
@@ -141,7 +141,7 @@ TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
 // Outputs that would destroy the input or each other are refused before anything is read:
 // an input that cannot be read shows that nothing was.
 TEST(CommandOutputs, ClashingOutputsAreRefusedBeforeAnythingIsRead) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("in.txt", "a;b 1\n");
   cwd.write("old.svg", "old");
   std::filesystem::create_symlink("in.txt", cwd.file("in-link"));
@@ -169,8 +169,8 @@ TEST(CommandOutputs, ClashingOutputsAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(r.out, "");
   }
   ::chmod(cwd.file("in.txt").c_str(), 0600);
-  EXPECT_EQ(readFile(cwd.file("in.txt")), "a;b 1\n");
-  EXPECT_EQ(readFile(cwd.file("old.svg")), "old");
+  EXPECT_EQ(fileText(cwd.file("in.txt")), "a;b 1\n");
+  EXPECT_EQ(fileText(cwd.file("old.svg")), "old");
   EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"in-link", "in.txt", "old.svg"}));
 }
 
@@ -180,7 +180,7 @@ TEST(CommandOutputs, ClashingOutputsAreRefusedBeforeAnythingIsRead) {
 TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSignal) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    ScratchDir cwd;
+    ScratchFolder cwd;
     cwd.write("pic.svg", "old picture");
     ASSERT_EQ(::mkfifo(cwd.file("table").c_str(), 0600), 0);
     const pid_t pid =
@@ -193,7 +193,7 @@ TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSigna
     const int status = waitFor(pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(readFile(cwd.file("pic.svg")), "old picture");
+    EXPECT_EQ(fileText(cwd.file("pic.svg")), "old picture");
     EXPECT_EQ(listing(cwd.path()), (std::vector<std::string>{"pic.svg", "table"}));
   }
 }
@@ -202,7 +202,7 @@ TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSigna
 // allocation fails, in the reader, the layout or a writer: one line, exit 1, and the old outputs
 // stay.
 TEST(CommandOutputs, RunningOutOfMemoryIsOneLineAndKeepsTheOldOutputs) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   std::string chain;
   for (int i = 0; i < 300000; ++i)
     chain += (i ? ";f" : "f") + std::to_string(i);
@@ -214,9 +214,9 @@ TEST(CommandOutputs, RunningOutOfMemoryIsOneLineAndKeepsTheOldOutputs) {
   const int status = waitFor(pid);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(readFile(cwd.file("err")), "sunburst: out of memory\n");
-  EXPECT_EQ(readFile(cwd.file("pic.svg")), "old picture");
-  EXPECT_EQ(readFile(cwd.file("table.tsv")), "old table");
+  EXPECT_EQ(fileText(cwd.file("err")), "sunburst: out of memory\n");
+  EXPECT_EQ(fileText(cwd.file("pic.svg")), "old picture");
+  EXPECT_EQ(fileText(cwd.file("table.tsv")), "old table");
   EXPECT_EQ(listing(cwd.path()),
             (std::vector<std::string>{"deep.txt", "err", "pic.svg", "table.tsv"}));
 }

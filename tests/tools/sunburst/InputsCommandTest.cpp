@@ -62,7 +62,7 @@ void shell(const std::string &command, const std::string &cwd, const std::string
 //   src/lib/a.c 9000
 //   src/lib/b.c 1
 //   docs/guide 4097
-void buildTree(const ScratchDir &cwd) {
+void buildTree(const ScratchFolder &cwd) {
   cwd.write("tree/readme", "hello");
   cwd.write("tree/src/main.c", std::string(3000, 'm'));
   cwd.write("tree/src/lib/a.c", std::string(9000, 'a'));
@@ -80,7 +80,7 @@ const char *const kTreeJson = R"({"name": "tree", "children": [
 } // namespace
 
 TEST(CommandInputs, EveryFormOfOneFolderLaysOutLikeItsJson) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildTree(cwd);
   cwd.write("tree.json", kTreeJson);
   shell("du -ab tree", cwd.path(), "du.txt");
@@ -97,7 +97,7 @@ TEST(CommandInputs, EveryFormOfOneFolderLaysOutLikeItsJson) {
   const CommandResult json =
       runSunburst({"tree.json", "--sort", "--dump", "json.tsv", "-o", "json.svg"}, cwd.path());
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  const std::vector<std::string> expected = sortedLines(readFile(cwd.file("json.tsv")));
+  const std::vector<std::string> expected = sortedLines(fileText(cwd.file("json.tsv")));
   ASSERT_GT(expected.size(), 9u);
 
   const struct {
@@ -118,19 +118,19 @@ TEST(CommandInputs, EveryFormOfOneFolderLaysOutLikeItsJson) {
     std::vector<std::string> args = input.args;
     args.insert(args.end(), {"--sort", "--dump", "out.tsv", "-o", "out.svg"});
     const CommandResult r =
-        runSunburst(args, cwd.path(), input.args[0] == "-" ? readFile(cwd.file("du.txt")) : "");
+        runSunburst(args, cwd.path(), input.args[0] == "-" ? fileText(cwd.file("du.txt")) : "");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     if (input.foldersHaveOwnValues)
       EXPECT_THAT(r.err, StartsWith("sunburst: ignored the values of 4 nodes with children"));
     else
       EXPECT_EQ(r.err, "");
-    EXPECT_EQ(sortedLines(readFile(cwd.file("out.tsv"))), expected);
+    EXPECT_EQ(sortedLines(fileText(cwd.file("out.tsv"))), expected);
   }
 }
 
 TEST(CommandInputs, FolderScansCountBlocksUnlessAskedForBytes) {
   // (The scan's totals are checked against du's to the byte in the reader's tests.)
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildTree(cwd);
   {
     const int fd = ::open(cwd.write("tree/sparse", "").c_str(), O_WRONLY);
@@ -158,7 +158,7 @@ TEST(CommandInputs, FolderScansCountBlocksUnlessAskedForBytes) {
 }
 
 TEST(CommandInputs, RootTopVerboseAndVersion) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildTree(cwd);
   shell("du -ab \"$PWD/tree\"", cwd.path(), "du.txt");
   const std::string top = cwd.file("tree");
@@ -189,7 +189,7 @@ TEST(CommandInputs, RootTopVerboseAndVersion) {
 }
 
 TEST(CommandInputs, FaultyInputsEndWithOneLineAndNothingWritten) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("cycle.csv", "id,parent\nr,\na,b\nb,a\n");
   cwd.write("orphan.tsv", "id\tparent\nr\t\nx\tnope\n");
   cwd.write("bad.txt", "4096\ta\n4.0K\tb\n");

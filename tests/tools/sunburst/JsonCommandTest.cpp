@@ -10,7 +10,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST(CommandInnerValues, IgnoredWithOneLineOrDrawnAsSelfChildren) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("inner.json", R"({"name": "r", "value": 4, "children": [
       {"name": "a", "value": 2, "children": [{"name": "x", "value": 1}]},
       {"name": "b", "value": 3}]})");
@@ -20,13 +20,13 @@ TEST(CommandInnerValues, IgnoredWithOneLineOrDrawnAsSelfChildren) {
   ASSERT_EQ(ignored.exitCode, 0) << ignored.err;
   EXPECT_EQ(ignored.err, "sunburst: ignored the values of 2 nodes with children "
                          "(--inner-values self draws each as a \"(self)\" child)\n");
-  EXPECT_THAT(readFile(cwd.file("i.tsv")), Not(HasSubstr("(self)")));
+  EXPECT_THAT(fileText(cwd.file("i.tsv")), Not(HasSubstr("(self)")));
 
   const CommandResult kept =
       runSunburst({"inner.json", "--inner-values", "self", "--dump", "s.tsv"}, cwd.path());
   ASSERT_EQ(kept.exitCode, 0) << kept.err;
   EXPECT_EQ(kept.err, "");
-  const std::string table = readFile(cwd.file("s.tsv"));
+  const std::string table = fileText(cwd.file("s.tsv"));
   EXPECT_THAT(table, HasSubstr("\nr/a/(self)\t"));
   EXPECT_THAT(table, HasSubstr("\nr/(self)\t"));
 
@@ -40,7 +40,7 @@ TEST(CommandInnerValues, IgnoredWithOneLineOrDrawnAsSelfChildren) {
 }
 
 TEST(CommandJson, RecognisedToolOutputsReadWithoutOptionsAndVerboseSaysWhich) {
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write("usage.json", R"([1, 2, {"progname": "ncdu"},
       [{"name": "/d", "dsize": 4096}, {"name": "a", "dsize": 8192}, [{"name": "s"}, {"name": "b", "dsize": 4096}]]])");
   cwd.write("deps.json",
@@ -60,6 +60,6 @@ TEST(CommandJson, RecognisedToolOutputsReadWithoutOptionsAndVerboseSaysWhich) {
     const CommandResult r = runSunburst({c.file, "-v", "--dump", "t.tsv"}, cwd.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.form));
-    EXPECT_THAT(readFile(cwd.file("t.tsv")), HasSubstr(c.row));
+    EXPECT_THAT(fileText(cwd.file("t.tsv")), HasSubstr(c.row));
   }
 }

@@ -124,7 +124,7 @@ protected:
     const std::string png = GetParam() == Viewer::CairoPng ? file : scratch.file(name + ".png");
     std::string error;
     EXPECT_TRUE(write(GetParam(), picture, file, error)) << error;
-    EXPECT_TRUE(draw(GetParam(), program, file, png, picture, scratch.path.string()))
+    EXPECT_TRUE(draw(GetParam(), program, file, png, picture, scratch.path()))
         << fileText(scratch.file("viewer.log"));
     PngImage image;
     EXPECT_TRUE(image.read(png, error)) << error;

@@ -187,15 +187,15 @@ void makeFolderTree(const std::filesystem::path &root, int files) {
 
 TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
   ScratchFolder scratch;
-  makeFolderTree(scratch.path / "tree", 3000);
+  makeFolderTree(std::filesystem::path(scratch.path()) / "tree", 3000);
   Hierarchy h;
   DirectoryScanStats stats;
   std::string error;
   // Byte counts, so that the picture is the same on every file system.
   DirectoryScanOptions scan;
   scan.apparentSize = true;
-  ASSERT_TRUE(
-      readDirectory((scratch.path / "tree").string(), "tree", scan, h, stats, nullptr, error))
+  ASSERT_TRUE(readDirectory((std::filesystem::path(scratch.path()) / "tree").string(), "tree", scan,
+                            h, stats, nullptr, error))
       << error;
   ASSERT_GT(h.size(), 3000);
   LaidOutTree tree;

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 using namespace sunburst_cli;
-using sunburst_test::ScratchDir;
+using sunburst_test::ScratchFolder;
 using ::testing::HasSubstr;
 
 namespace {
@@ -60,7 +60,7 @@ DirectoryScanOptions apparent() {
 } // namespace
 
 TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("tree/b.txt", std::string(300, 'b'));
   dir.write("tree/a/deep/x.bin", std::string(1000, 'x'));
   dir.write("tree/a/y", "");
@@ -85,7 +85,7 @@ TEST(DirectoryReader, FilesAreLeavesSizedInBytesAndChildrenSortByName) {
 }
 
 TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("outside/big", std::string(5000, 'o'));
   dir.write("tree/file", std::string(40, 'f'));
   ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("tree/to-folder").c_str()), 0);
@@ -109,7 +109,7 @@ TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
 TEST(DirectoryReader, EntriesThatCannotBeReadAreNamedAndKeptAsEmptyFolders) {
   // Permissions bind only a user without privileges, so the scan runs in a child process that
   // gives them up and reports back through a pipe.
-  ScratchDir dir;
+  ScratchFolder dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   dir.write("tree/ok/file", std::string(10, 'k'));
   dir.write("tree/locked/secret", "s");
@@ -168,7 +168,7 @@ TEST(DirectoryReader, UnreadableWarningNamesTheFirstFew) {
 TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
   // The same folder read by the scan and from du's own listing (in bytes, so nothing is
   // rounded) must give the same tree; a sparse file weighs its blocks, not its length.
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("tree/small", "12345");
   dir.write("tree/sub/page", std::string(4096, 'p'));
   dir.write("tree/sub/deeper/odd", std::string(5000, 'o'));
@@ -223,7 +223,7 @@ TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
 }
 
 TEST(DirectoryReader, ExcludedEntriesAreLeftOutByNameOrPath) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("tree/keep.txt", "k");
   dir.write("tree/drop.o", "o");
   dir.write("tree/sub/also.o", "o");
@@ -267,7 +267,7 @@ TEST(DirectoryReader, OneFileSystemSkipsFoldersMountedFromOthers) {
 }
 
 TEST(DirectoryReader, AFolderWithNothingInItIsRefused) {
-  ScratchDir dir;
+  ScratchFolder dir;
   Hierarchy t;
   DirectoryScanStats stats;
   std::string error;
@@ -282,7 +282,7 @@ TEST(DirectoryReader, AFolderWithNothingInItIsRefused) {
 }
 
 TEST(DirectoryReader, ProgressIsRedrawnOnOneLineAndErasedAtTheEnd) {
-  ScratchDir dir;
+  ScratchFolder dir;
   for (int i = 0; i < 2100; ++i)
     dir.write("tree/f" + std::to_string(i), "");
   std::FILE *progress = std::tmpfile();

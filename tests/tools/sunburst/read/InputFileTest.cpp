@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using namespace sunburst_cli;
-using sunburst_test::ScratchDir;
+using sunburst_test::ScratchFolder;
 
 TEST(InputFile, DetectsTheKindFromTheFirstLines) {
   const struct {
@@ -74,7 +74,7 @@ TEST(InputFile, DisplayNames) {
 }
 
 TEST(InputFile, TextIsReadWholeWithPaddingBehind) {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string big;
   for (int i = 0; i < 50000; ++i)
     big += "line " + std::to_string(i) + "\n"; // several first blocks long
@@ -91,7 +91,7 @@ TEST(InputFile, TextIsReadWholeWithPaddingBehind) {
 }
 
 TEST(InputFile, TextWithANulByteIsRefusedAtOnce) {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string late(200000, 'x');
   late[150000] = '\0';
   const struct {
@@ -120,7 +120,7 @@ TEST(InputFile, TextWithANulByteIsRefusedAtOnce) {
 TEST(InputFile, AHugeSparseFileIsRefusedWithoutReadingIt) {
   // 64 GiB of hole: reading it whole would take minutes and as much memory. The refusal must
   // come from the first block, and the buffer must never have taken the file's size.
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = dir.write("sparse", "");
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);

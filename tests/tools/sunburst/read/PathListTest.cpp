@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace sunburst_cli;
-using sunburst_test::ScratchDir;
+using sunburst_test::ScratchFolder;
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST(PathList, RefusedLinesNameTheLine) {
 }
 
 TEST(PathList, ListingsOfDuAndFindReadLikeTheFolderScan) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("tree/readme", "hello");
   dir.write("tree/src/main.c", std::string(3000, 'm'));
   dir.write("tree/src/lib/a.c", std::string(9000, 'a'));

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 using namespace sunburst_cli;
-using sunburst_test::ScratchDir;
+using sunburst_test::ScratchFolder;
 
 namespace {
 
@@ -68,7 +68,7 @@ std::vector<std::pair<std::string, double>> weighed(Hierarchy tree) {
 }
 
 // d/a.txt (5 bytes), d/sub/b.bin (3000), d/sub/c (1).
-void buildFolder(const ScratchDir &cwd) {
+void buildFolder(const ScratchFolder &cwd) {
   cwd.write("d/a.txt", "hello");
   cwd.write("d/sub/b.bin", std::string(3000, 'x'));
   cwd.write("d/sub/c", "x");
@@ -90,7 +90,7 @@ double blocksOf(const std::string &path) {
 TEST(ToolOutputs, TreeListingsWithAndWithoutSizes) {
   if (!haveTool("tree"))
     GTEST_SKIP() << "tree is not installed";
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildFolder(cwd);
   const std::optional<std::string> sized = toolOutput("cd '" + cwd.path() + "' && tree -J -s d");
   const std::optional<std::string> plain = toolOutput("cd '" + cwd.path() + "' && tree -J d");
@@ -105,7 +105,7 @@ TEST(ToolOutputs, TreeListingsWithAndWithoutSizes) {
 TEST(ToolOutputs, NcduExportCountsDiskUsage) {
   if (!haveTool("ncdu"))
     GTEST_SKIP() << "ncdu is not installed";
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildFolder(cwd);
   const std::string root = cwd.file("d");
   const std::optional<std::string> exported = toolOutput("ncdu -o - '" + root + "'");
@@ -119,7 +119,7 @@ TEST(ToolOutputs, NcduExportCountsDiskUsage) {
 TEST(ToolOutputs, NcduExportCountsAHardLinkedFileOnce) {
   if (!haveTool("ncdu"))
     GTEST_SKIP() << "ncdu is not installed";
-  ScratchDir cwd;
+  ScratchFolder cwd;
   buildFolder(cwd);
   const std::string root = cwd.file("d");
   ASSERT_EQ(::link((root + "/sub/b.bin").c_str(), (root + "/again.bin").c_str()), 0);
@@ -138,7 +138,7 @@ TEST(ToolOutputs, NcduExportCountsAHardLinkedFileOnce) {
 TEST(ToolOutputs, NpmDependenciesKeyedByName) {
   if (!haveTool("npm"))
     GTEST_SKIP() << "npm is not installed";
-  ScratchDir cwd;
+  ScratchFolder cwd;
   cwd.write(
       "p/package.json",
       R"({"name": "proj", "version": "1.0.0", "dependencies": {"a": "1.0.0", "c": "1.0.0"}})");

@@ -3,6 +3,8 @@
 // temporary is left behind, whichever way the temporaries are made.
 #include "write/OutputSet.h"
 
+#include "support/FileText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +26,7 @@ using sunburst_cli::Temporaries;
 namespace {
 
 std::string contents(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_support::fileText(p.string());
 }
 
 // Runs every test once with anonymous and once with named temporaries.

@@ -223,15 +223,15 @@ TEST(PageHtml, KeepsTheTitleAndNamesInsideTheirPlacesAndAsksForNothingOutside) {
 }
 
 TEST(PageCommand, HtmlOutputByExtensionOrFormatAndFailureLeavesNothing) {
-  ScratchDir dir;
+  ScratchFolder dir;
   CommandResult byName = runSunburst({"-o", "tree.html"}, dir.path());
   ASSERT_EQ(byName.exitCode, 0) << byName.err;
   EXPECT_EQ(byName.out, "tree.html\n");
-  EXPECT_EQ(readFile(dir.file("tree.html")).rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(fileText(dir.file("tree.html")).rfind("<!DOCTYPE html>", 0), 0u);
 
   CommandResult byFormat = runSunburst({"--format", "html", "-o", "page.out"}, dir.path());
   ASSERT_EQ(byFormat.exitCode, 0) << byFormat.err;
-  EXPECT_NE(readFile(dir.file("page.out")).find("id=\"sunburst-data\""), std::string::npos);
+  EXPECT_NE(fileText(dir.file("page.out")).find("id=\"sunburst-data\""), std::string::npos);
 
   CommandResult missing = runSunburst({"-o", "no/such/folder/tree.html"}, dir.path());
   EXPECT_NE(missing.exitCode, 0);

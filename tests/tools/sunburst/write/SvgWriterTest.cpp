@@ -125,7 +125,7 @@ TEST(SvgWriter, AnUnwritableFolderFailsWithTheFileNamed) {
   };
   EXPECT_FALSE(writeOutput(path, write, error));
   EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_FALSE(std::filesystem::exists(scratch.path / "missing"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scratch.path()) / "missing"));
   const std::string good = scratch.file("picture.svg");
   ASSERT_TRUE(writeOutput(good, write, error)) << error;
   EXPECT_EQ(fileText(good), svgDocument(smallPicture(), SvgOptions()));

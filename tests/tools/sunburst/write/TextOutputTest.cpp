@@ -2,6 +2,8 @@
 #include "write/TextOutput.h"
 #include "write/OutputSet.h"
 
+#include "support/FileText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,11 +84,9 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
     }
     ASSERT_TRUE(set.commit(error)) << error;
   }
-  std::ifstream in(target);
-  std::stringstream s;
-  s << in.rdbuf();
+  const std::string written = test_support::fileText(target.string());
   fs::remove(target);
-  EXPECT_EQ(s.str(), expected);
+  EXPECT_EQ(written, expected);
 }
 
 } // namespace
