@@ -109,14 +109,6 @@ bool isCount(std::string_view token) {
   return parseCount(trimmed(token), ignored);
 }
 
-// A size as du -h writes it ("4.0K", "12M"): rounded, so not read.
-bool isHumanSize(std::string_view token) {
-  token = trimmed(token);
-  if (token.size() < 2 || std::strchr("KMGTPE", token.back()) == nullptr)
-    return false;
-  return isCount(token.substr(0, token.size() - 1));
-}
-
 // Folded stacks and path lists count every separator and line: each is at most one node.
 std::size_t componentBound(std::string_view content, char separator) {
   std::size_t components = 2;
@@ -155,6 +147,13 @@ Order listOrder(std::string_view content) {
 }
 
 } // namespace
+
+bool isHumanSize(std::string_view token) {
+  token = trimmed(token);
+  if (token.size() < 2 || std::strchr("KMGTPE", token.back()) == nullptr)
+    return false;
+  return isCount(token.substr(0, token.size() - 1));
+}
 
 bool parseFolderSizes(const std::string &text, FolderSizes &sizes) {
   static const struct {

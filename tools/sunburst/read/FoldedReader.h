@@ -24,6 +24,9 @@ enum class FolderSizes {
   Own,   ///< the folder's own size, as find lists it
 };
 
+/// Whether `token` is a size as du -h writes it ("4.0K", "12M"): rounded, so never read as one.
+bool isHumanSize(std::string_view token);
+
 /// Parses "auto", "total" or "own"; false for any other text.
 bool parseFolderSizes(const std::string &text, FolderSizes &sizes);
 
@@ -53,9 +56,10 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
 /// counting 1). Components are split on '/'; "." components and empty ones ("./a", "/usr",
 /// "a//b") are skipped, so a line "." or "/" gives the root's own count. The folder that every
 /// path starts in (the one du -a or find was given) becomes the root, named as the list
-/// writes it ("/usr/include"), instead of a chain of single children below `rootName`. A folder's line is its own size,
-/// or its subtree's total as `sizes` says; either way an inner node's own part is left as its
-/// size (for the caller's choice of showing or ignoring it). On failure returns false with
+/// writes it ("/usr/include"), instead of a chain of single children below `rootName`. A folder's
+/// line is its own size, or its subtree's total as `sizes` says; either way an inner node's own
+/// part is left as its size (for the caller's choice of showing or ignoring it). On failure returns
+/// false with
 /// "<sourceName>:<line>: ..." in `error`. Linear in the text.
 bool readPathList(std::string_view content, FolderSizes sizes, const std::string &sourceName,
                   const std::string &rootName, Hierarchy &out, PathListForm &form,

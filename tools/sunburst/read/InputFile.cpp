@@ -3,6 +3,7 @@
 // also serves pipes and standard input whose size is not known up front.
 #include "read/InputFile.h"
 
+#include "read/FoldedReader.h"
 #include "read/TableReader.h"
 
 #include <algorithm>
@@ -220,8 +221,11 @@ InputFormat detectFormat(const std::string &content, const std::string &name) {
     return InputFormat::Folded;
   const std::string_view first = lines[0];
   if (first.find('\t') != std::string_view::npos) {
-    // Every line of a path list has a number on one side of its tab; a header has none.
+    // Every line of a path list has a number on one side of its tab; a header has none. du -h's
+    // rounded sizes make a path list too, which refuses them with a hint.
     const std::vector<std::string> header = headerFields(first, '\t');
+    if (!header.empty() && isHumanSize(header.front()))
+      return InputFormat::Paths;
     const bool rowsAlike = lines.size() < 2 || headerFields(lines[1], '\t').size() == header.size();
     return header.size() >= 2 && !anyNumber(header) && (knownHeader(header) || rowsAlike)
                ? InputFormat::Tsv

@@ -27,6 +27,8 @@ TEST(InputFile, DetectsTheKindFromTheFirstLines) {
       {"empty", "", "", InputFormat::Folded},
       {"du -a", "4096\t./a/b\n8192\t./a\n", "", InputFormat::Paths},
       {"path, tab, size", "a/b\t12\n", "", InputFormat::Paths},
+      {"du -h, refused as a path list with its hint, not read as a table",
+       "4.0K\t/usr/include/fmtmsg.h\n24K\t/usr/include/a\n", "", InputFormat::Paths},
       {"bare find output", ".\n./a\n./a/b\n", "", InputFormat::Paths},
       {"bare absolute paths", "/usr/include/stdio.h\n", "", InputFormat::Paths},
       {"bare names with a space", "My Documents/notes\n", "", InputFormat::Paths},
