@@ -211,6 +211,10 @@ InputFormat detectFormat(const std::string &content, const std::string &name) {
     ++i;
   if (i < content.size() && (content[i] == '{' || content[i] == '['))
     return InputFormat::Json;
+  // A .json file that does not open an object or array is still JSON, refused as such (a bare
+  // number or string is not a hierarchy), not a one-line path list.
+  if (endsWith(name, ".json"))
+    return InputFormat::Json;
   if (endsWith(name, ".csv"))
     return InputFormat::Csv;
   if (endsWith(name, ".tsv"))

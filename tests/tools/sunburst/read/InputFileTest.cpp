@@ -45,6 +45,8 @@ TEST(InputFile, DetectsTheKindFromTheFirstLines) {
       {"the .csv name decides", "anything\n", "data/t.CSV", InputFormat::Csv},
       {"the .tsv name decides over a path list's look", "a/b\t12\n", "t.tsv", InputFormat::Tsv},
       {"JSON stays JSON whatever the name", "[{\"id\": 1}]", "t.csv", InputFormat::Json},
+      {"the .json name decides for a bare number", "42", "data/n.JSON", InputFormat::Json},
+      {"the .json name decides for a bare string", "\"hello\"\n", "s.json", InputFormat::Json},
       {"CRLF line ends", "id,parent\r\n1,\r\n", "", InputFormat::Csv},
   };
   for (const auto &c : cases)
