@@ -71,15 +71,22 @@ std::string notFound(const Hierarchy &tree, const std::string &path,
   const std::string where = missing == from ? "the root '" + tree.nodes[0].name + "'"
                                             : "'" + joined(parts, from, missing, separator) + "'";
   std::string text = "--root '" + path + "': " + where + " has no child '" + parts[missing] + "'";
+  // A path written with the other input kinds' separator ('a/b' for folded stacks) says how
+  // this input writes it.
+  const char other = separator == ';' ? '/' : ';';
+  const std::string hint =
+      parts[missing].find(other) == std::string::npos
+          ? ""
+          : std::string("; this input's paths are written a") + separator + "b" + separator + "c";
   const std::vector<int> &kids = tree.nodes[at].children;
   if (kids.empty())
-    return text + " (it has no children)";
+    return text + " (it has no children)" + hint;
   text += " (it has ";
   for (std::size_t k = 0; k < kids.size() && k < kChildrenShown; ++k)
     text += (k > 0 ? ", '" : "'") + tree.nodes[kids[k]].name + "'";
   if (kids.size() > kChildrenShown)
     text += " and " + std::to_string(kids.size() - kChildrenShown) + " more";
-  return text + ")";
+  return text + ")" + hint;
 }
 
 } // namespace

@@ -71,9 +71,16 @@ TEST(SubTree, AMissingNameIsRefusedWithWhatIsThere) {
   const struct {
     const char *path;
     const char *error;
+    char separator = '/';
   } cases[] = {
       {"nope", "--root 'nope': the root '/usr/include' has no child 'nope' (it has 'linux', "
                "'c.h')"},
+      {"linux;net", "--root 'linux;net': the root '/usr/include' has no child 'linux;net' (it has "
+                    "'linux', 'c.h'); this input's paths are written a/b/c"},
+      {"linux/net",
+       "--root 'linux/net': the root '/usr/include' has no child 'linux/net' (it has 'linux', "
+       "'c.h'); this input's paths are written a;b;c",
+       ';'},
       {"linux/nope", "--root 'linux/nope': 'linux' has no child 'nope' (it has 'a.h', 'net')"},
       {"/usr/include/linux/a.h/x",
        "--root '/usr/include/linux/a.h/x': 'linux/a.h' has no child 'x' (it has no children)"},
@@ -81,7 +88,7 @@ TEST(SubTree, AMissingNameIsRefusedWithWhatIsThere) {
   for (const auto &c : cases) {
     Hierarchy t = fixture();
     std::string error;
-    EXPECT_FALSE(selectSubtree(t, c.path, '/', error)) << c.path;
+    EXPECT_FALSE(selectSubtree(t, c.path, c.separator, error)) << c.path;
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(t.size(), fixture().size()) << "unchanged";
   }
