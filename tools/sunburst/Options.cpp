@@ -101,7 +101,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
       ->type_name("FORMAT");
   std::string outputPath;
   app.add_option("-o,--output", outputPath,
-                 "Picture to write (default: sunburst.svg); '-' writes standard output")
+                 "Picture to write (default: sunburst.svg, or sunburst.png etc. as --format "
+                 "says); '-' writes standard output")
       ->type_name("FILE");
   app.add_option(
          "--dump", options.tsvPath,
