@@ -11,19 +11,19 @@
 
 namespace sunburst_bench {
 
-/// A rooted tree in compressed rows: the children of node i are
-/// children[childStart[i] .. childStart[i + 1]), in order. leafSize[i] is read for leaves only.
+// A rooted tree in compressed rows: the children of node i are
+// children[childStart[i] .. childStart[i + 1]), in order. leafSize[i] is read for leaves only.
 struct FlatTree {
-  std::vector<std::uint32_t> childStart; ///< node count + 1 entries
+  std::vector<std::uint32_t> childStart; // node count + 1 entries
   std::vector<std::uint32_t> children;
   std::vector<double> leafSize;
   std::uint32_t root = 0;
   std::uint32_t size() const { return static_cast<std::uint32_t>(childStart.size() - 1); }
 };
 
-/// Every node's results: its outline points outline[outlineStart[i] .. outlineStart[i + 1]),
-/// its label path and label sizes at labelStart[i] .. labelStart[i + 1], the centre and the
-/// extent of the outline's bounding box and the shape number.
+// Every node's results: its outline points outline[outlineStart[i] .. outlineStart[i + 1]),
+// its label path and label sizes at labelStart[i] .. labelStart[i + 1], the centre and the
+// extent of the outline's bounding box and the shape number.
 struct FlatResults {
   std::vector<std::uint64_t> outlineStart;
   std::vector<kel::Coord> outline;
@@ -35,7 +35,7 @@ struct FlatResults {
   std::vector<int> shape;
 };
 
-/// Lays `tree` out as the plug-in does with its leaf sizes and "Real surface" = realSurface.
+// Lays `tree` out as the plug-in does with its leaf sizes and "Real surface" = realSurface.
 void flatLayout(const FlatTree &tree, bool realSurface, FlatResults &out);
 
 } // namespace sunburst_bench

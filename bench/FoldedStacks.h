@@ -7,10 +7,10 @@
 
 namespace sunburst_bench {
 
-/// `leaves` lines "f;g;...;leafN count", each ending in its own leaf frame, with 2 to 7 inner
-/// frames drawn from 24 names per depth and counts from 1 to 5000. As in real profiles a few
-/// call paths are hot: a frame's name is drawn with a bias towards the first names, so lines
-/// share long prefixes. Deterministic for a seed.
+// `leaves` lines "f;g;...;leafN count", each ending in its own leaf frame, with 2 to 7 inner
+// frames drawn from 24 names per depth and counts from 1 to 5000. As in real profiles a few
+// call paths are hot: a frame's name is drawn with a bias towards the first names, so lines
+// share long prefixes. Deterministic for a seed.
 inline std::string foldedStacks(unsigned leaves, unsigned seed = 2024) {
   static const char *const names[] = {"main",   "run",   "parse",  "layout", "render", "alloc",
                                       "free",   "read",  "write",  "hash",   "sort",   "merge",

@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const ParseOutcome outcome = parseCommandLine(int(words.size()), argv.data(), options, out, err);
   const std::string errors = err.str();
   if (outcome.run) {
-    if (outcome.exitCode != kExitOk)
+    if (outcome.exitCode != EXIT_OK)
       fuzzsupport::fail("a run is asked for with a failing exit code");
     if (options.picture.width <= 0 || options.picture.height <= 0)
       fuzzsupport::fail("a run is asked for at a size with no pixels");
-  } else if (outcome.exitCode != kExitOk) {
-    if (outcome.exitCode != kExitUsage)
+  } else if (outcome.exitCode != EXIT_OK) {
+    if (outcome.exitCode != EXIT_USAGE)
       fuzzsupport::fail("a usage error ends with another exit code");
     if (errors.rfind("sunburst: ", 0) != 0 || errors.find('\n') != errors.size() - 1)
       fuzzsupport::fail("a usage error is not one line \"sunburst: ...\"");

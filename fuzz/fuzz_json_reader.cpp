@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   const bool requireLeafSizes = (data[0] & 1) != 0;
   std::string content(reinterpret_cast<const char *>(data) + 1, size - 1);
-  content.reserve(content.size() + sunburst_cli::kInputReadPadding);
+  content.reserve(content.size() + sunburst_cli::INPUT_READ_PADDING);
   sunburst_cli::Hierarchy tree;
   std::string error, form;
   const bool ok = sunburst_cli::readJson(content, "fuzz.json", "root", sunburst_cli::JsonFields(),

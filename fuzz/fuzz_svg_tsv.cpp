@@ -29,7 +29,7 @@ using namespace sunburst_cli;
 namespace {
 
 // The most nodes a tree may have to be laid out here.
-constexpr int kLargestTree = 300;
+constexpr int LARGEST_TREE = 300;
 
 // A scratch folder for the table, made once and removed with what it holds when the fuzzer
 // ends.
@@ -100,14 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0 || size > 4096)
     return 0;
   std::string content(reinterpret_cast<const char *>(data) + 1, size - 1);
-  content.reserve(content.size() + kInputReadPadding);
+  content.reserve(content.size() + INPUT_READ_PADDING);
   static const InputFormat chosen[] = {InputFormat::Auto,  InputFormat::Json, InputFormat::Folded,
                                        InputFormat::Paths, InputFormat::Csv,  InputFormat::Tsv};
   InputFormat format = chosen[data[0] % 6];
   if (format == InputFormat::Auto)
     format = detectFormat(content);
   Hierarchy tree;
-  if (!readInput(content, format, tree) || tree.empty() || tree.size() > kLargestTree)
+  if (!readInput(content, format, tree) || tree.empty() || tree.size() > LARGEST_TREE)
     return 0;
   applyInnerValues(tree, (data[0] & 8) != 0 ? InnerValues::Self : InnerValues::Ignore);
   PreparationOptions preparation;

@@ -12,7 +12,7 @@
 namespace kel::binary {
 
 // Bytes a reader makes room for at a time when the stream cannot say how much it holds.
-constexpr std::size_t kReadStepBytes = std::size_t(1) << 16;
+constexpr std::size_t READ_STEP_BYTES = std::size_t(1) << 16;
 
 // How many bytes the stream holds from its read position to its end, or -1 when the stream
 // cannot tell (it cannot seek). Leaves the position and a good state as they were.
@@ -53,7 +53,7 @@ template <class Buffer> bool readItems(std::istream &is, std::uint32_t count, Bu
   // Small values are read at once, without asking the stream anything: seeking a file stream
   // drops its buffer, which would cost a refill per value.
   std::int64_t left = -1;
-  if (wanted > kReadStepBytes) {
+  if (wanted > READ_STEP_BYTES) {
     left = bytesLeft(is);
     if (left >= 0 && std::uint64_t(left) < wanted) {
       is.setstate(std::ios_base::failbit);
@@ -62,9 +62,9 @@ template <class Buffer> bool readItems(std::istream &is, std::uint32_t count, Bu
   }
   // A stream that vouched for the bytes gets room for all of them at once; any other grows the
   // buffer step by step, so memory follows the bytes that actually arrive.
-  const std::size_t step = (wanted <= kReadStepBytes || left >= 0)
+  const std::size_t step = (wanted <= READ_STEP_BYTES || left >= 0)
                                ? std::size_t(count)
-                               : std::max<std::size_t>(1, kReadStepBytes / sizeof(Item));
+                               : std::max<std::size_t>(1, READ_STEP_BYTES / sizeof(Item));
   out.clear();
   std::size_t done = 0;
   while (done < count) {

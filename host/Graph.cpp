@@ -99,7 +99,7 @@ const std::string &Graph::getName() const {
 // --- elements -------------------------------------------------------------------------------
 
 node Graph::createNode() {
-  assert(root_ == this);
+  assert(root_ == this && "elements are created in the root graph only");
   if (nodePos_.size() >= ABSENT) {
     error() << "graph " << name_ << ": no node id left" << std::endl;
     return node();
@@ -111,7 +111,7 @@ node Graph::createNode() {
 }
 
 edge Graph::createEdge(node src, node tgt) {
-  assert(root_ == this);
+  assert(root_ == this && "elements are created in the root graph only");
   if (ends_.size() >= ABSENT) {
     error() << "graph " << name_ << ": no edge id left" << std::endl;
     return edge();

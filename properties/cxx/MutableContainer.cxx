@@ -515,7 +515,8 @@ template <class TYPE> void MutableContainer<TYPE>::hashtovect() {
   unsigned int low = NO_INDEX;
   unsigned int high = 0;
   for (const auto &entry : *hashSlots_) {
-    assert(!refersToDefault(entry.second) || !Stored::isPointer);
+    assert((!refersToDefault(entry.second) || !Stored::isPointer) &&
+           "the table never holds the shared default copy");
     if (!refersToDefault(entry.second)) {
       low = std::min(low, entry.first);
       high = std::max(high, entry.first);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace hosttest {
+namespace sunburst_test {
 
 template <class T> std::vector<T> drain(kel::Iterator<T> *it) {
   std::unique_ptr<kel::Iterator<T>> owned(it);
@@ -16,4 +16,4 @@ template <class T> std::vector<T> drain(kel::Iterator<T> *it) {
   return out;
 }
 
-} // namespace hosttest
+} // namespace sunburst_test

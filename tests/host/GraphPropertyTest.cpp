@@ -11,7 +11,7 @@
 #include <sstream>
 
 using namespace kel;
-using hosttest::StubProperty;
+using sunburst_test::StubProperty;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

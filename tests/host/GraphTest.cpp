@@ -11,7 +11,7 @@
 #include <sstream>
 
 using namespace kel;
-using hosttest::drain;
+using sunburst_test::drain;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -41,7 +41,7 @@ void expectPositionsConsistent(const Graph &g) {
     EXPECT_EQ(g.edgePosition(g.edgeArray()[i]), i);
 }
 
-using test_support::ErrorCapture;
+using sunburst_test::ErrorCapture;
 
 } // namespace
 

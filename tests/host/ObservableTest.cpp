@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace kel;
-using hosttest::StubProperty;
+using sunburst_test::StubProperty;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

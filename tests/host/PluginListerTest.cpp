@@ -131,7 +131,7 @@ TEST(PluginLoader, AMissingFileIsReportedOnOneLine) {
 }
 
 TEST(PluginLoader, AFileThatIsNotALibraryIsReported) {
-  test_support::ScratchFolder folder;
+  sunburst_test::ScratchFolder folder;
   const std::string path = folder.write("libtext.so", "not a shared object\n");
   std::string error;
   EXPECT_FALSE(loadPluginLibrary(path, error));
@@ -173,7 +173,7 @@ TEST(PluginLoader, ALoadedLibraryRegistersOnceWithItsPath) {
 }
 
 TEST(PluginLoader, AFolderLoadTriesOnlyLibFilesAndReportsEachFailure) {
-  test_support::ScratchFolder folder;
+  sunburst_test::ScratchFolder folder;
   const std::string bad = folder.write("libbroken.so", "garbage");
   folder.write("notes.txt", "not looked at");
   folder.write("broken.so", "not looked at either: no lib prefix");
@@ -187,7 +187,7 @@ TEST(PluginLoader, AFolderLoadTriesOnlyLibFilesAndReportsEachFailure) {
 TEST(PluginLoader, AFolderLoadCountsTheLibrariesThatLoaded) {
   std::string error;
   ASSERT_TRUE(loadPluginLibrary(HOST_TEST_PLUGIN_PATH, error)) << error;
-  test_support::ScratchFolder folder;
+  sunburst_test::ScratchFolder folder;
   // A link to a loaded library is that library: it counts as loaded. A copy is another
   // library whose plug-in name is taken, so it brings nothing new.
   std::filesystem::create_symlink(HOST_TEST_PLUGIN_PATH,

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace hosttest {
+namespace sunburst_test {
 
 using namespace kel;
 
@@ -100,4 +100,4 @@ private:
   const std::string typeName_ = "stub";
 };
 
-} // namespace hosttest
+} // namespace sunburst_test

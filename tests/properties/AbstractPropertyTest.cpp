@@ -5,8 +5,8 @@
 
 #include "AllocationFailure.h"
 #include "PropertyTestSupport.h"
-#include "properties/Properties.h"
 #include "host/ThreadManager.h"
+#include "properties/Properties.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,16 @@ using kel::edge;
 using kel::EventType;
 using kel::Graph;
 using kel::node;
-using proptest::allEdgesWrite;
-using proptest::allNodesWrite;
-using proptest::concat;
-using proptest::drainIds;
-using proptest::edgeWrite;
-using proptest::EventRecorder;
-using proptest::nodeWrite;
-using proptest::Notice;
-using proptest::SmallGraph;
-using proptest::sortedIds;
+using sunburst_test::allEdgesWrite;
+using sunburst_test::allNodesWrite;
+using sunburst_test::concat;
+using sunburst_test::drainIds;
+using sunburst_test::edgeWrite;
+using sunburst_test::EventRecorder;
+using sunburst_test::nodeWrite;
+using sunburst_test::Notice;
+using sunburst_test::SmallGraph;
+using sunburst_test::sortedIds;
 
 namespace {
 
@@ -325,7 +325,7 @@ TYPED_TEST(AbstractPropertyTest, GetNodesEqualToThatRunsOutOfMemoryLeavesNoListe
   for (long skip = 0;; ++skip) {
     kel::Iterator<node> *it = nullptr;
     {
-      proptest::FailingAllocation failing(skip);
+      sunburst_test::FailingAllocation failing(skip);
       try {
         it = p.getNodesEqualTo(this->empty);
       } catch (const std::bad_alloc &) {

@@ -28,7 +28,7 @@ void *operator new(std::size_t size) {
   return nextOperatorNew()(size);
 }
 
-namespace proptest {
+namespace sunburst_test {
 
 FailingAllocation::FailingAllocation(long skip) {
   allocationFailed = false;
@@ -43,4 +43,4 @@ bool FailingAllocation::failed() const {
   return allocationFailed;
 }
 
-} // namespace proptest
+} // namespace sunburst_test

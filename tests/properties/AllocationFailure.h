@@ -2,7 +2,7 @@
 // memory runs out midway. The test executable's global operator new consults it.
 #pragma once
 
-namespace proptest {
+namespace sunburst_test {
 
 // While alive, the (skip + 1)-th call of the global operator new(std::size_t) on this thread
 // throws std::bad_alloc; every other call is served as usual. One failure at most.
@@ -16,4 +16,4 @@ public:
   bool failed() const;
 };
 
-} // namespace proptest
+} // namespace sunburst_test

@@ -21,8 +21,8 @@ using kel::MutableContainer;
 using kel::node;
 using kel::SGraphEdgeIterator;
 using kel::SGraphNodeIterator;
-using proptest::drainIds;
-using proptest::SmallGraph;
+using sunburst_test::drainIds;
+using sunburst_test::SmallGraph;
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(EqualValueWalkTest, FailedConstructionWithdrawsListeningAndGivesTheSlotBa
   for (long skip = 0;; ++skip) {
     Walk *it = nullptr;
     {
-      proptest::FailingAllocation failing(skip);
+      sunburst_test::FailingAllocation failing(skip);
       try {
         it = new Walk(&g.root, doubles, Doubles{1.0});
       } catch (const std::bad_alloc &) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace vectest;
+using namespace sunburst_test;
 
 template <class Kind> class BinaryIOTest : public PropertyFixture<Kind> {
 protected:

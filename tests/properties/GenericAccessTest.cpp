@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace vectest;
+using namespace sunburst_test;
 
 template <class Kind> class GenericAccessTest : public PropertyFixture<Kind> {
 protected:

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace vectest {
+namespace sunburst_test {
 
 using kel::Coord;
 using kel::edge;
@@ -111,4 +111,4 @@ protected:
   std::unique_ptr<Property> property;
 };
 
-} // namespace vectest
+} // namespace sunburst_test

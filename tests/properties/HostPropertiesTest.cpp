@@ -18,11 +18,11 @@ using kel::edge;
 using kel::Graph;
 using kel::node;
 using kel::PropertyInterface;
-using proptest::drainIds;
-using proptest::EventRecorder;
-using proptest::nodeWrite;
-using proptest::SmallGraph;
-using proptest::sortedIds;
+using sunburst_test::drainIds;
+using sunburst_test::EventRecorder;
+using sunburst_test::nodeWrite;
+using sunburst_test::SmallGraph;
+using sunburst_test::sortedIds;
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(HostProperties, LayoutHoldsNodePositionsAndEdgeBends) {
   layout.addObserver(&recorder);
   layout.setAllEdgeValue(std::vector<Coord>{});
   layout.removeObserver(&recorder);
-  EXPECT_EQ(recorder.events, proptest::allEdgesWrite());
+  EXPECT_EQ(recorder.events, sunburst_test::allEdgesWrite());
   EXPECT_FALSE(layout.hasNonDefaultValuatedEdges());
   EXPECT_TRUE(layout.edgeValue(g.e[0]).empty());
   EXPECT_EQ(layout.nodeValue(g.n[2]), Coord(1.0f, 2.0f, 3.0f)) << "nodes are not touched";

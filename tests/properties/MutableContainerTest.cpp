@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace mctest;
+using namespace sunburst_test;
 using kel::HashState;
 using kel::StorageState;
 using kel::VectorState;

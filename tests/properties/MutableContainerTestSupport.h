@@ -24,7 +24,7 @@ template <class TYPE> struct MutableContainerTestAccess {
 
 } // namespace kel
 
-namespace mctest {
+namespace sunburst_test {
 
 using kel::Coord;
 using kel::Size;
@@ -55,7 +55,7 @@ template <> struct Sample<Size> {
   static Size make(int k) { return Size(float(k + 1), 2.f, 3.f); }
 };
 
-using test_support::ErrorCapture;
+using sunburst_test::ErrorCapture;
 
 // Every index an iterator yields, in order; the iterator is deleted.
 inline std::vector<unsigned> drain(kel::IteratorValue *it) {
@@ -66,4 +66,4 @@ inline std::vector<unsigned> drain(kel::IteratorValue *it) {
   return out;
 }
 
-} // namespace mctest
+} // namespace sunburst_test

@@ -9,9 +9,9 @@ namespace {
 
 using kel::Coord;
 using kel::node;
-using proptest::EventRecorder;
-using proptest::Notice;
-using proptest::SmallGraph;
+using sunburst_test::EventRecorder;
+using sunburst_test::Notice;
+using sunburst_test::SmallGraph;
 
 std::vector<std::vector<Coord>> outlines(int count) {
   std::vector<std::vector<Coord>> values;
@@ -29,9 +29,9 @@ TEST(PropertyBatchWrite, ObservedItIsTheSingleWritesWithTheirNotifications) {
   std::vector<std::vector<Coord>> values = outlines(3);
   const auto given = values;
   p.setNodeValues(order, values);
-  EXPECT_EQ(recorder.events,
-            proptest::concat({proptest::nodeWrite(g.n[3]), proptest::nodeWrite(g.n[0]),
-                              proptest::nodeWrite(g.n[4])}));
+  EXPECT_EQ(recorder.events, sunburst_test::concat({sunburst_test::nodeWrite(g.n[3]),
+                                                    sunburst_test::nodeWrite(g.n[0]),
+                                                    sunburst_test::nodeWrite(g.n[4])}));
   EXPECT_EQ(values, given) << "observed writes copy, so the caller keeps its values";
   for (std::size_t k = 0; k < order.size(); ++k)
     EXPECT_EQ(p.nodeValue(order[k]), given[k]);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace proptest {
+namespace sunburst_test {
 
 // Root graph with nodes n[0..4] and the chain edges e[0..3] (n[i] -> n[i+1]); `sub` holds
 // n[1], n[2] and e[1].
@@ -83,4 +83,4 @@ template <class T> std::vector<unsigned int> sortedIds(kel::Iterator<T> *it) {
   return ids;
 }
 
-} // namespace proptest
+} // namespace sunburst_test

@@ -25,7 +25,7 @@ namespace {
 
 using namespace sunburst_test;
 
-using test_support::ErrorCapture;
+using sunburst_test::ErrorCapture;
 
 std::vector<kel::Coord> outlineOf(kel::Graph &g, kel::node n) {
   auto *polygons = dynamic_cast<kel::CoordVectorProperty *>(g.findProperty(POLYGON_PROPERTY));

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace test_support {
+namespace sunburst_test {
 
 // Redirects kel::error() into a string for the lifetime of the object.
 class ErrorCapture {
@@ -24,4 +24,4 @@ private:
   std::ostream *previous_;
 };
 
-} // namespace test_support
+} // namespace sunburst_test

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-namespace test_support {
+namespace sunburst_test {
 
 // The bytes of the file at `path`; empty when it cannot be read.
 inline std::string fileText(const std::string &path) {
@@ -15,4 +15,4 @@ inline std::string fileText(const std::string &path) {
   return content.str();
 }
 
-} // namespace test_support
+} // namespace sunburst_test

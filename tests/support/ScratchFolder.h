@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace test_support {
+namespace sunburst_test {
 
 // A scratch folder of its own for one test. Folders a test made unreadable are opened again
 // so that everything can be removed.
@@ -50,4 +50,4 @@ private:
   std::string path_;
 };
 
-} // namespace test_support
+} // namespace sunburst_test

@@ -19,12 +19,12 @@
 
 namespace sunburst_test {
 
-using test_support::fileText;
-using test_support::ScratchFolder;
+using sunburst_test::fileText;
+using sunburst_test::ScratchFolder;
 
-/// root -> A (A1 size 1, A2 size 1), B (size 2): A and B each get half of the turn,
-/// A counter-clockwise from the bottom over the right-hand side, B over the left-hand side;
-/// A1 covers the bottom-right quarter, A2 the top-right one.
+// root -> A (A1 size 1, A2 size 1), B (size 2): A and B each get half of the turn,
+// A counter-clockwise from the bottom over the right-hand side, B over the left-hand side;
+// A1 covers the bottom-right quarter, A2 the top-right one.
 inline sunburst_cli::Hierarchy twoBranchTree(const std::string &longNameForB = "B") {
   sunburst_cli::Hierarchy h;
   const int root = h.addNode("root", -1);
@@ -35,8 +35,8 @@ inline sunburst_cli::Hierarchy twoBranchTree(const std::string &longNameForB = "
   return h;
 }
 
-/// Lays `h` out with "Real surface" off (every ring 10 thick, 1 apart); fails the test when
-/// the layout fails.
+// Lays `h` out with "Real surface" off (every ring 10 thick, 1 apart); fails the test when
+// the layout fails.
 inline void layOutFlat(sunburst_cli::Hierarchy h, sunburst_cli::LaidOutTree &out) {
   sunburst_cli::LayoutOptions options;
   options.realSurface = false;

@@ -9,14 +9,14 @@
 
 namespace sunburst_test {
 
-/// The outcome, the options and the error text of one parse.
+// The outcome, the options and the error text of one parse.
 struct Parsed {
   sunburst_cli::ParseOutcome outcome;
   sunburst_cli::CommandOptions options;
   std::string err;
 };
 
-/// Parses `args` (without the program name) as the command would.
+// Parses `args` (without the program name) as the command would.
 inline Parsed parse(std::vector<const char *> args) {
   args.insert(args.begin(), "sunburst");
   Parsed p;

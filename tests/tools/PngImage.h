@@ -7,14 +7,14 @@
 
 namespace sunburst_test {
 
-/// An RGB image, rows top to bottom, three bytes per pixel.
+// An RGB image, rows top to bottom, three bytes per pixel.
 struct PngImage {
   unsigned width = 0, height = 0;
   std::vector<unsigned char> pixels;
 
-  /// Reads `path`; false with a reason in `error` when it is no readable PNG.
+  // Reads `path`; false with a reason in `error` when it is no readable PNG.
   bool read(const std::string &path, std::string &error);
-  /// Red, green and blue at column x, row y. Precondition: inside the image.
+  // Red, green and blue at column x, row y. Precondition: inside the image.
   const unsigned char *at(unsigned x, unsigned y) const { return &pixels[(y * width + x) * 3]; }
 };
 

@@ -24,8 +24,8 @@ std::string singleLine(std::string text) {
 }
 
 // Reads "W" or "WxH" (pixels) into width and height; false for anything else or a side outside
-// [kMinSide, kMaxSide].
-constexpr int kMinSide = 32, kMaxSide = 16384;
+// [MIN_SIDE, MAX_SIDE].
+constexpr int MIN_SIDE = 32, MAX_SIDE = 16384;
 bool parseSize(const std::string &text, int &width, int &height) {
   const std::size_t x = text.find_first_of("xX");
   const auto side = [](const std::string &digits, int &value) {
@@ -33,7 +33,7 @@ bool parseSize(const std::string &text, int &width, int &height) {
         digits.find_first_not_of("0123456789") != std::string::npos)
       return false;
     value = std::stoi(digits);
-    return value >= kMinSide && value <= kMaxSide;
+    return value >= MIN_SIDE && value <= MAX_SIDE;
   };
   if (x == std::string::npos)
     return side(text, width) && side(text, height);
@@ -65,7 +65,7 @@ bool parseWholeIn(const std::string &text, long long low, long long high, int &v
 
 ParseOutcome usageError(std::ostream &err, const std::string &message) {
   err << "sunburst: " << printable(message) << " (see --help)" << std::endl;
-  return {false, kExitUsage};
+  return {false, EXIT_USAGE};
 }
 
 } // namespace
@@ -228,13 +228,13 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &) {
     out << app.help();
-    return {false, kExitOk};
+    return {false, EXIT_OK};
   } catch (const CLI::CallForVersion &) {
     out << "sunburst " << SUNBURST_VERSION << std::endl;
-    return {false, kExitOk};
+    return {false, EXIT_OK};
   } catch (const CLI::CallForAllHelp &) {
     out << app.help("", CLI::AppFormatMode::All);
-    return {false, kExitOk};
+    return {false, EXIT_OK};
   } catch (const CLI::ParseError &e) {
     return usageError(err, singleLine(e.what()));
   }
@@ -276,8 +276,8 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
     options.outputPath = std::string("sunburst.") + outputFormatName(options.outputFormat);
   }
   if (!size.empty() && !parseSize(size, options.picture.width, options.picture.height))
-    return usageError(err, "--size wants W or WxH in pixels from " + std::to_string(kMinSide) +
-                               " to " + std::to_string(kMaxSide) + ", not '" + size + "'");
+    return usageError(err, "--size wants W or WxH in pixels from " + std::to_string(MIN_SIDE) +
+                               " to " + std::to_string(MAX_SIDE) + ", not '" + size + "'");
   if (titleOption->count() > 0)
     options.picture.title = title;
   options.picture.palette = findPalette(palette);
@@ -293,14 +293,14 @@ ParseOutcome parseCommandLine(int argc, const char *const *argv, CommandOptions 
   if (options.jsonFields.name.empty() || options.jsonFields.children.empty() ||
       (app.count("--json-size") > 0 && sizeField.empty())) {
     err << "sunburst: JSON field names may not be empty" << std::endl;
-    return {false, kExitUsage};
+    return {false, EXIT_USAGE};
   }
   options.leafSize = !noLeafSize;
   parseInnerValues(innerValues, options.innerValues); // the value set was checked above
   parseFolderSizes(folderSizes, options.folderSizes); // so was this one
   options.outputChosen = app.count("--output") > 0 || app.count("--dump") > 0 || outputFormatGiven;
   options.picture.labels = !noLabels;
-  return {true, kExitOk};
+  return {true, EXIT_OK};
 }
 
 } // namespace sunburst_cli

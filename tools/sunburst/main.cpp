@@ -34,7 +34,7 @@ using namespace sunburst_cli;
 
 namespace {
 
-int fail(const std::string &message, int code = kExitBadInput) {
+int fail(const std::string &message, int code = EXIT_BAD_INPUT) {
   std::cerr << "sunburst: " << printable(message) << std::endl;
   return code;
 }
@@ -56,8 +56,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // What reading the input found out besides the tree.
 struct InputReport {
   DirectoryScanStats scan;
-  std::string form;     ///< how the input was read, for --verbose
-  char separator = '/'; ///< between the names of a path, as this input writes paths
+  std::string form;     // how the input was read, for --verbose
+  char separator = '/'; // between the names of a path, as this input writes paths
   SizeUnit unit = SizeUnit::Plain;
 };
 
@@ -163,10 +163,10 @@ int runCommand(const CommandOptions &options) {
   OutputFile &pictureFile = outputs.add(options.outputPath, "-o");
   OutputFile *tsvFile = options.tsvPath.empty() ? nullptr : &outputs.add(options.tsvPath, "--dump");
   if (!outputs.refuseClashes(options.input, error))
-    return fail(error, kExitUsage);
+    return fail(error, EXIT_USAGE);
   if (options.top > 0 && options.outputChosen && outputs.writesStandardOutput())
     return fail("--top prints its table on standard output, which an output already takes",
-                kExitUsage);
+                EXIT_USAGE);
 
   Hierarchy tree;
   InputReport input;
@@ -197,7 +197,7 @@ int runCommand(const CommandOptions &options) {
     if (!std::cout.flush())
       return fail("cannot write the table to standard output");
     if (!options.outputChosen)
-      return kExitOk;
+      return EXIT_OK;
   }
   const PreparationReport report = prepare(tree, options.preparation);
   const double prepareSeconds = secondsSince(prepareStart);
@@ -247,7 +247,7 @@ int runCommand(const CommandOptions &options) {
   if (input.scan.unreadable > 0)
     std::cerr << "sunburst: " << printable(unreadableWarning(input.scan)) << std::endl;
   keepUntilExit(laidOut);
-  return kExitOk;
+  return EXIT_OK;
 }
 
 } // namespace

@@ -70,7 +70,7 @@ void buildTree(const ScratchFolder &cwd) {
   cwd.write("tree/docs/guide", std::string(4097, 'g'));
 }
 
-const char *const kTreeJson = R"({"name": "tree", "children": [
+const char *const TREE_JSON = R"({"name": "tree", "children": [
   {"name": "readme", "value": 5},
   {"name": "src", "children": [
     {"name": "main.c", "value": 3000},
@@ -82,7 +82,7 @@ const char *const kTreeJson = R"({"name": "tree", "children": [
 TEST(CommandInputs, EveryFormOfOneFolderLaysOutLikeItsJson) {
   ScratchFolder cwd;
   buildTree(cwd);
-  cwd.write("tree.json", kTreeJson);
+  cwd.write("tree.json", TREE_JSON);
   shell("du -ab tree", cwd.path(), "du.txt");
   shell("find tree -printf '%s\\t%p\\n'", cwd.path(), "find.txt");
   shell("find tree -type f -printf '%p\\t%s\\n'", cwd.path(), "files.txt");

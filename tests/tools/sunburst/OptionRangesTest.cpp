@@ -38,7 +38,7 @@ TEST(OptionRanges, SenselessNumbersAreRefusedNamingTheOptionAndTheRange) {
   for (const auto &c : cases) {
     const Parsed p = parse({c.option, c.value});
     EXPECT_FALSE(p.outcome.run) << c.option << " " << c.value;
-    EXPECT_EQ(p.outcome.exitCode, kExitUsage) << c.value;
+    EXPECT_EQ(p.outcome.exitCode, EXIT_USAGE) << c.value;
     EXPECT_EQ(p.err, c.message);
   }
 }

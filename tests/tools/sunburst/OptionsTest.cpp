@@ -104,7 +104,7 @@ TEST(Options, BadValuesAreUsageErrors) {
   for (const auto &c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_FALSE(p.outcome.run) << c.says;
-    EXPECT_EQ(p.outcome.exitCode, kExitUsage);
+    EXPECT_EQ(p.outcome.exitCode, EXIT_USAGE);
     EXPECT_EQ(p.err.rfind("sunburst: ", 0), 0u) << p.err;
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << "one line: " << p.err;

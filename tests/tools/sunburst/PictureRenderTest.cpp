@@ -177,7 +177,7 @@ bool inBox(const PictureText &t, double x, double y, double slack) {
   const double a = t.rotation * PI / 180, dx = x - t.x, dy = y - t.y;
   const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
   return std::fabs(u) <= 0.5 * t.width + slack &&
-         std::fabs(v) <= 0.5 * kTextBoxHeight * t.fontSize + slack;
+         std::fabs(v) <= 0.5 * TEXT_BOX_HEIGHT * t.fontSize + slack;
 }
 
 // Pixels of the text's box region [u0, u1] x [v0, v1] (in font sizes) that differ from the
@@ -261,7 +261,7 @@ TEST_P(Render, AShortenedLabelEndsInItsEllipsis) {
     if (t.shortened && t.text.rfind("an-unusually", 0) == 0)
       shortened = &t;
   ASSERT_NE(shortened, nullptr);
-  ASSERT_EQ(shortened->text.substr(shortened->text.size() - 3), kEllipsis);
+  ASSERT_EQ(shortened->text.substr(shortened->text.size() - 3), ELLIPSIS);
   const PngImage image = shown(p, "short");
   const Rgb fill = p.sectors[shortened->sector].fill;
   // The ellipsis is the last em of the text: three dots on the baseline, nothing above.

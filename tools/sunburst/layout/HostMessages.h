@@ -9,8 +9,8 @@
 
 namespace sunburst_cli {
 
-/// Captures kel::error(), kel::warning() and std::cout while it lives and puts the previous
-/// streams back when it ends. Not copyable; one at a time, on the thread that drives the layout.
+// Captures kel::error(), kel::warning() and std::cout while it lives and puts the previous
+// streams back when it ends. Not copyable; one at a time, on the thread that drives the layout.
 class HostMessages {
 public:
   HostMessages();
@@ -18,10 +18,10 @@ public:
   HostMessages &operator=(const HostMessages &) = delete;
   ~HostMessages();
 
-  /// Every non-empty line captured so far, errors and standard output first, then warnings,
-  /// without the speaker's prefix ("SunBurst: ", "registerPlugin: ").
+  // Every non-empty line captured so far, errors and standard output first, then warnings,
+  // without the speaker's prefix ("SunBurst: ", "registerPlugin: ").
   std::vector<std::string> lines() const;
-  /// The captured lines joined as one reason: ": first; second", or "" when nothing was said.
+  // The captured lines joined as one reason: ": first; second", or "" when nothing was said.
   std::string reason() const;
 
 private:

@@ -20,12 +20,12 @@ namespace sunburst_cli {
 
 namespace {
 
-const char *const kPluginName = "SunBurst";
+const char *const PLUGIN_NAME = "SunBurst";
 
 #ifdef SUNBURST_MODULE_FILE_NAME
-const char *const kModuleFileName = SUNBURST_MODULE_FILE_NAME;
+const char *const MODULE_FILE_NAME = SUNBURST_MODULE_FILE_NAME;
 #else
-const char *const kModuleFileName = "libsunburst.so";
+const char *const MODULE_FILE_NAME = "libsunburst.so";
 #endif
 
 // The folder of the running executable; empty when it cannot be told.
@@ -43,13 +43,13 @@ std::vector<std::string> moduleCandidates() {
 #ifdef SUNBURST_PLUGINS_FROM_BIN
   const std::filesystem::path here = executableFolder();
   if (!here.empty())
-    candidates.push_back((here / SUNBURST_PLUGINS_FROM_BIN / kModuleFileName).lexically_normal());
+    candidates.push_back((here / SUNBURST_PLUGINS_FROM_BIN / MODULE_FILE_NAME).lexically_normal());
 #endif
 #ifdef SUNBURST_BUILD_MODULE_PATH
   candidates.push_back(SUNBURST_BUILD_MODULE_PATH);
 #endif
   candidates.push_back(
-      (std::filesystem::path(kel::defaultPluginFolder()) / kModuleFileName).string());
+      (std::filesystem::path(kel::defaultPluginFolder()) / MODULE_FILE_NAME).string());
   return candidates;
 }
 
@@ -77,9 +77,9 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
   error.clear();
   kel::PluginLister &lister = kel::PluginLister::instance();
   if (!pluginPath.empty()) {
-    if (!lister.pluginExists(kPluginName) && !kel::loadPluginLibrary(pluginPath, error))
+    if (!lister.pluginExists(PLUGIN_NAME) && !kel::loadPluginLibrary(pluginPath, error))
       return false;
-  } else if (!lister.pluginExists(kPluginName)) {
+  } else if (!lister.pluginExists(PLUGIN_NAME)) {
     std::string tried;
     for (const std::string &candidate : moduleCandidates()) {
       std::error_code ec;
@@ -91,14 +91,14 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error) {
         return false;
       break;
     }
-    if (!lister.pluginExists(kPluginName) && error.empty()) {
-      error = std::string("cannot find the ") + kPluginName + " plug-in module (looked for " +
+    if (!lister.pluginExists(PLUGIN_NAME) && error.empty()) {
+      error = std::string("cannot find the ") + PLUGIN_NAME + " plug-in module (looked for " +
               tried + "); name it with --plugin PATH";
       return false;
     }
   }
-  if (!lister.pluginExists(kPluginName)) {
-    error = "the plug-in module " + pluginPath + " provides no " + kPluginName + " algorithm";
+  if (!lister.pluginExists(PLUGIN_NAME)) {
+    error = "the plug-in module " + pluginPath + " provides no " + PLUGIN_NAME + " algorithm";
     return false;
   }
   return true;
@@ -126,11 +126,11 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   built.metric = new kel::DoubleProperty(&graph, METRIC_PROPERTY);
   graph.attachProperty(METRIC_PROPERTY, built.metric);
   const std::vector<double> &sums = built.subtreeSizes;
-  constexpr int kFetchAhead = 16;
+  constexpr int FETCH_AHEAD = 16;
   for (int k = 0; k < count; ++k) {
-    if (k + kFetchAhead < count) {
-      __builtin_prefetch(&hierarchy.nodes[order[k + kFetchAhead]]);
-      __builtin_prefetch(&sums[order[k + kFetchAhead]]);
+    if (k + FETCH_AHEAD < count) {
+      __builtin_prefetch(&hierarchy.nodes[order[k + FETCH_AHEAD]]);
+      __builtin_prefetch(&sums[order[k + FETCH_AHEAD]]);
     }
     const int i = order[k];
     const HierarchyNode &h = hierarchy.nodes[i];
@@ -155,19 +155,19 @@ bool runPlugin(kel::Graph &graph, kel::DoubleProperty *leafSizes, bool realSurfa
   parameters.set<bool>("Real surface", realSurface);
   kel::AlgorithmContext context(&graph, &parameters, nullptr);
   std::unique_ptr<kel::Plugin> plugin =
-      kel::PluginLister::instance().createPlugin(kPluginName, &context);
+      kel::PluginLister::instance().createPlugin(PLUGIN_NAME, &context);
   auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
   if (algorithm == nullptr) {
-    error = std::string("the ") + kPluginName + " plug-in is not an algorithm" + messages.reason();
+    error = std::string("the ") + PLUGIN_NAME + " plug-in is not an algorithm" + messages.reason();
     return false;
   }
   std::string reason;
   if (!algorithm->check(reason)) {
-    error = std::string("the ") + kPluginName + " plug-in refused the tree: " + reason;
+    error = std::string("the ") + PLUGIN_NAME + " plug-in refused the tree: " + reason;
     return false;
   }
   if (!algorithm->run()) {
-    error = std::string("the ") + kPluginName + " plug-in failed to lay the tree out" +
+    error = std::string("the ") + PLUGIN_NAME + " plug-in failed to lay the tree out" +
             messages.reason();
     return false;
   }
@@ -177,7 +177,7 @@ bool runPlugin(kel::Graph &graph, kel::DoubleProperty *leafSizes, bool realSurfa
 template <class T> T *resultProperty(kel::Graph &graph, const char *name, std::string &error) {
   T *property = dynamic_cast<T *>(graph.findProperty(name));
   if (property == nullptr && error.empty())
-    error = std::string("the ") + kPluginName + " plug-in wrote no property '" + name + "'";
+    error = std::string("the ") + PLUGIN_NAME + " plug-in wrote no property '" + name + "'";
   return property;
 }
 

@@ -16,66 +16,66 @@
 
 namespace sunburst_cli {
 
-/// How the layout is run.
+// How the layout is run.
 struct LayoutOptions {
-  /// Pass the hierarchy's sizes as "Leaf size"; otherwise the plug-in counts leaves.
+  // Pass the hierarchy's sizes as "Leaf size"; otherwise the plug-in counts leaves.
   bool useLeafSize = true;
-  /// The "Real surface" parameter.
+  // The "Real surface" parameter.
   bool realSurface = true;
-  /// The plug-in module to load; empty: the installed one beside the command, else the one of
-  /// the build tree, else the one in kel::defaultPluginFolder().
+  // The plug-in module to load; empty: the installed one beside the command, else the one of
+  // the build tree, else the one in kel::defaultPluginFolder().
   std::string pluginPath;
 };
 
-/// A hierarchy with its graph and the plug-in's results. The six property pointers belong to
-/// `graph` and stay valid as long as it lives.
+// A hierarchy with its graph and the plug-in's results. The six property pointers belong to
+// `graph` and stay valid as long as it lives.
 struct LaidOutTree {
   Hierarchy hierarchy;
   std::unique_ptr<kel::Graph> graph;
-  std::vector<kel::node> nodeOf; ///< hierarchy index -> graph node
+  std::vector<kel::node> nodeOf; // hierarchy index -> graph node
   kel::CoordVectorProperty *polygons = nullptr;
   kel::CoordVectorProperty *labelPaths = nullptr;
   kel::DoubleVectorProperty *labelSizes = nullptr;
   kel::LayoutProperty *layout = nullptr;
   kel::SizeProperty *sizes = nullptr;
   kel::IntegerProperty *shapes = nullptr;
-  std::vector<double> subtreeSizes; ///< per hierarchy index
-  /// What the host or the plug-in said during a layout that succeeded (warnings such as a
-  /// plug-in registered twice), one line each, without the speaker's prefix.
+  std::vector<double> subtreeSizes; // per hierarchy index
+  // What the host or the plug-in said during a layout that succeeded (warnings such as a
+  // plug-in registered twice), one line each, without the speaker's prefix.
   std::vector<std::string> notes;
 
-  /// Whether layOut filled this tree: a hierarchy, its nodes and all six results. The writers
-  /// refuse a tree that is not.
+  // Whether layOut filled this tree: a hierarchy, its nodes and all six results. The writers
+  // refuse a tree that is not.
   bool isLaidOut() const;
 };
 
-/// The names of the two properties layOut gives the graph besides the plug-in's results.
+// The names of the two properties layOut gives the graph besides the plug-in's results.
 inline constexpr const char *LABEL_PROPERTY = "viewLabel";
 inline constexpr const char *METRIC_PROPERTY = "viewMetric";
 
-/// The graph that layOut hands the plug-in, before the run.
+// The graph that layOut hands the plug-in, before the run.
 struct GraphForLayout {
   std::unique_ptr<kel::Graph> graph;
-  std::vector<kel::node> nodeOf;         ///< hierarchy index -> graph node
-  std::vector<double> subtreeSizes;      ///< per hierarchy index
-  kel::DoubleProperty *metric = nullptr; ///< METRIC_PROPERTY, owned by the graph
+  std::vector<kel::node> nodeOf;         // hierarchy index -> graph node
+  std::vector<double> subtreeSizes;      // per hierarchy index
+  kel::DoubleProperty *metric = nullptr; // METRIC_PROPERTY, owned by the graph
 };
 
-/// Makes sure a "SunBurst" plug-in is registered, loading the module that `pluginPath` names
-/// (or the default one, as LayoutOptions::pluginPath says). False with a one-line reason.
+// Makes sure a "SunBurst" plug-in is registered, loading the module that `pluginPath` names
+// (or the default one, as LayoutOptions::pluginPath says). False with a one-line reason.
 bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 
-/// The graph of `hierarchy`: one node per hierarchy node, created in the hierarchy's
-/// depth-first pre-order (then any node out of the root's reach), an edge parent -> child per
-/// child in order, labels in the string property LABEL_PROPERTY and node sizes in the double
-/// property METRIC_PROPERTY (leaves their size, inner nodes their subtree's).
+// The graph of `hierarchy`: one node per hierarchy node, created in the hierarchy's
+// depth-first pre-order (then any node out of the root's reach), an edge parent -> child per
+// child in order, labels in the string property LABEL_PROPERTY and node sizes in the double
+// property METRIC_PROPERTY (leaves their size, inner nodes their subtree's).
 GraphForLayout buildGraph(const Hierarchy &hierarchy);
 
-/// Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it and
-/// collects the six results. False with a one-line reason when the hierarchy is empty, the
-/// plug-in cannot be loaded, or the plug-in refuses or fails; `out` is then left empty. What the
-/// host and the plug-in write on their message streams or standard output meanwhile is captured: it
-/// ends the reason of a failure, or goes to out.notes.
+// Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it and
+// collects the six results. False with a one-line reason when the hierarchy is empty, the
+// plug-in cannot be loaded, or the plug-in refuses or fails; `out` is then left empty. What the
+// host and the plug-in write on their message streams or standard output meanwhile is captured: it
+// ends the reason of a failure, or goes to out.notes.
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 

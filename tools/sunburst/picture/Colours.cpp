@@ -14,11 +14,11 @@ constexpr Rgb rgb(unsigned value) {
              static_cast<unsigned char>(value)};
 }
 
-const Rgb kWhite{255, 255, 255};
+const Rgb WHITE{255, 255, 255};
 
 // How much a ring fades towards white per ring outwards, and the most it fades.
-constexpr double kFadePerRing = 0.13;
-constexpr double kMostFade = 0.62;
+constexpr double FADE_PER_RING = 0.13;
+constexpr double MOST_FADE = 0.62;
 
 double linear(unsigned char channel) {
   const double v = channel / 255.0;
@@ -44,7 +44,7 @@ std::size_t slotOf(std::size_t k, std::size_t n, std::size_t colours) {
 
 // The share of its parent above which one child is the parent's whole story: the chain of such
 // children (and of only children) from the root stays neutral, and hues start below it.
-constexpr double kDominantShare = 0.9;
+constexpr double DOMINANT_SHARE = 0.9;
 
 // The chain from the root through only and dominant children; it ends at the first node that
 // really branches, or at the leaf of a tree that never does.
@@ -59,7 +59,7 @@ std::vector<int> dominantChain(const Hierarchy &tree, const std::vector<double> 
       if (sizes[c] > sizes[largest])
         largest = c;
     const double whole = sizes[chain.back()];
-    if (children.size() > 1 && !(whole > 0 && sizes[largest] >= kDominantShare * whole))
+    if (children.size() > 1 && !(whole > 0 && sizes[largest] >= DOMINANT_SHARE * whole))
       break;
     chain.push_back(largest);
   }
@@ -141,7 +141,7 @@ Theme themeFor(bool dark) {
     theme.secondaryText = rgb(0xb4b4b4);
     theme.neutralFill = rgb(0x464a52);
   } else {
-    theme.background = kWhite;
+    theme.background = WHITE;
     theme.text = rgb(0x202020);
     theme.secondaryText = rgb(0x555555);
     theme.neutralFill = rgb(0xdcdcdc);
@@ -181,7 +181,7 @@ std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule,
       const std::uint64_t hash = stableHash(tree.nodes[i].name);
       const Rgb base = palette.colours[hash % count];
       const int shade = static_cast<int>((hash >> 32) % 7) - 3; // -3 .. 3
-      fill[i] = shade >= 0 ? mixColours(base, kWhite, 0.07 * shade)
+      fill[i] = shade >= 0 ? mixColours(base, WHITE, 0.07 * shade)
                            : mixColours(base, Rgb{0, 0, 0}, -0.05 * shade);
     }
     return fill;
@@ -217,7 +217,7 @@ std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule,
       hasHue[i] = 1;
     }
     if (hasHue[i])
-      fill[i] = mixColours(hue[i], kWhite, std::min(kFadePerRing * ring[i], kMostFade));
+      fill[i] = mixColours(hue[i], WHITE, std::min(FADE_PER_RING * ring[i], MOST_FADE));
   }
   return fill;
 }

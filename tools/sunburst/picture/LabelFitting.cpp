@@ -50,7 +50,7 @@ double boxAcross(LabelForm form, double width, double height) {
 // does not fit: as near the ring's middle as the room allows.
 double placeBox(const SectorRoom &room, LabelForm form, double width, double fontSize,
                 double padding) {
-  const double height = kTextBoxHeight * fontSize;
+  const double height = TEXT_BOX_HEIGHT * fontSize;
   const Interval range =
       centreRange(room, boxAlong(form, width, height), boxAcross(form, width, height), padding);
   if (range.empty())

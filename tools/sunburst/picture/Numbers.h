@@ -6,23 +6,23 @@
 
 namespace sunburst_cli {
 
-/// What a node's size counts.
+// What a node's size counts.
 enum class SizeUnit {
-  Plain,  ///< a number without unit ("1,234,567")
-  Bytes,  ///< bytes, shown in binary units ("1.2 GiB", "512 B")
-  Samples ///< profile samples ("12,345 samples", "1 sample")
+  Plain,  // a number without unit ("1,234,567")
+  Bytes,  // bytes, shown in binary units ("1.2 GiB", "512 B")
+  Samples // profile samples ("12,345 samples", "1 sample")
 };
 
-/// `value` with thousands separators: integers in full ("1,234,567"), other values with up to
-/// three significant decimals ("1,234.5", "0.00123"); "nan" / "inf" when not finite.
+// `value` with thousands separators: integers in full ("1,234,567"), other values with up to
+// three significant decimals ("1,234.5", "0.00123"); "nan" / "inf" when not finite.
 std::string groupedNumber(double value);
 
-/// `value` in the unit's human form: "1.2 GiB", "117.4 MiB", "980 B"; "12,345 samples";
-/// "1,234".
+// `value` in the unit's human form: "1.2 GiB", "117.4 MiB", "980 B"; "12,345 samples";
+// "1,234".
 std::string formatSize(double value, SizeUnit unit);
 
-/// `part` as a share of `whole`: "100%", "12.5%", "3.27%", "0.0042%": three significant
-/// digits, so a positive share never shows as "0%". Empty when `whole` is not positive.
+// `part` as a share of `whole`: "100%", "12.5%", "3.27%", "0.0042%": three significant
+// digits, so a positive share never shows as "0%". Empty when `whole` is not positive.
 std::string formatShare(double part, double whole);
 
 } // namespace sunburst_cli

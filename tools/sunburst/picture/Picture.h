@@ -12,66 +12,66 @@
 
 namespace sunburst_cli {
 
-/// What a sector's tooltip says. A merged run says how many items it stands for instead of a
-/// single name.
+// What a sector's tooltip says. A merged run says how many items it stands for instead of a
+// single name.
 struct Tooltip {
-  std::string name;          ///< the node's name, or "N items" for a merged run
-  std::string size;          ///< formatSize of its subtree size
-  std::string shareOfParent; ///< formatShare of the parent's size; empty for the root
-  std::string shareOfWhole;  ///< formatShare of the root's size
-  /// The lines joined by '\n': name, size, "12.5% of parent, 3.1% of all".
+  std::string name;          // the node's name, or "N items" for a merged run
+  std::string size;          // formatSize of its subtree size
+  std::string shareOfParent; // formatShare of the parent's size; empty for the root
+  std::string shareOfWhole;  // formatShare of the root's size
+  // The lines joined by '\n': name, size, "12.5% of parent, 3.1% of all".
   std::string text() const;
 };
 
-/// One ring sector. Angles are the layout's: radians counter-clockwise from +x, y up; a writer
-/// puts the point (radius, angle) at (centreX + radius cos angle, centreY - radius sin angle).
+// One ring sector. Angles are the layout's: radians counter-clockwise from +x, y up; a writer
+// puts the point (radius, angle) at (centreX + radius cos angle, centreY - radius sin angle).
 struct PictureSector {
-  int node = -1;   ///< hierarchy index; -1 for a merged run of thin siblings
-  int parent = -1; ///< hierarchy index of the parent (the run's common parent); -1: root
-  int depth = 0;   ///< ring number, root 0
-  int items = 1;   ///< nodes this sector stands for (more than one only for a merged run)
-  double innerRadius = 0, outerRadius = 0; ///< pixels; innerRadius 0 draws a disc
-  double startAngle = 0, endAngle = 0;     ///< endAngle > startAngle
+  int node = -1;   // hierarchy index; -1 for a merged run of thin siblings
+  int parent = -1; // hierarchy index of the parent (the run's common parent); -1: root
+  int depth = 0;   // ring number, root 0
+  int items = 1;   // nodes this sector stands for (more than one only for a merged run)
+  double innerRadius = 0, outerRadius = 0; // pixels; innerRadius 0 draws a disc
+  double startAngle = 0, endAngle = 0;     // endAngle > startAngle
   Rgb fill;
-  /// Whether the separator line is drawn round it; not for sectors so narrow that the line
-  /// would hide them.
+  // Whether the separator line is drawn round it; not for sectors so narrow that the line
+  // would hide them.
   bool separated = true;
   Tooltip tooltip;
-  /// Whether the sector is a whole ring (drawn as two circles, without a seam).
+  // Whether the sector is a whole ring (drawn as two circles, without a seam).
   bool fullTurn() const;
 };
 
-/// One line of text. (x, y) is the centre of the text's box in pixels (y down); the text is
-/// turned `rotation` degrees clockwise about it. Its baseline lies textBaselineOffset(fontSize)
-/// below the centre along the text's own vertical.
+// One line of text. (x, y) is the centre of the text's box in pixels (y down); the text is
+// turned `rotation` degrees clockwise about it. Its baseline lies textBaselineOffset(fontSize)
+// below the centre along the text's own vertical.
 struct PictureText {
-  std::string text;    ///< as drawn: possibly shortened, ending in "…"
-  double x = 0, y = 0; ///< pixels
-  double rotation = 0; ///< degrees, clockwise
-  double fontSize = 0; ///< pixels
-  double width = 0;    ///< estimated advance width in pixels (textWidth)
+  std::string text;    // as drawn: possibly shortened, ending in "…"
+  double x = 0, y = 0; // pixels
+  double rotation = 0; // degrees, clockwise
+  double fontSize = 0; // pixels
+  double width = 0;    // estimated advance width in pixels (textWidth)
   bool bold = false;
   Rgb colour;
-  int sector = -1;        ///< index in Picture::sectors; -1 for frame texts
-  bool shortened = false; ///< the name did not fit whole
+  int sector = -1;        // index in Picture::sectors; -1 for frame texts
+  bool shortened = false; // the name did not fit whole
 };
 
-/// The whole picture.
+// The whole picture.
 struct Picture {
-  double width = 0, height = 0;    ///< pixels
-  double centreX = 0, centreY = 0; ///< the sunburst's centre, pixels
-  double radius = 0;               ///< outer radius of the outermost drawn ring, pixels
-  double scale = 0;                ///< pixels per layout unit
-  double separatorWidth = 1;       ///< pixels; the lines between sectors, in the background
+  double width = 0, height = 0;    // pixels
+  double centreX = 0, centreY = 0; // the sunburst's centre, pixels
+  double radius = 0;               // outer radius of the outermost drawn ring, pixels
+  double scale = 0;                // pixels per layout unit
+  double separatorWidth = 1;       // pixels; the lines between sectors, in the background
   Theme theme;
-  PictureText title;                  ///< empty text: no title
-  std::vector<PictureSector> sectors; ///< in the tree's pre-order; no two overlap
-  std::vector<PictureText> labels;    ///< at most one per sector, on top of the sectors
-  std::vector<PictureText> centre;    ///< the root's name and total, in the middle
-  int levelsDrawn = 0;                ///< rings drawn (root's included)
-  int levelsInTree = 0;               ///< rings the laid-out tree has
-  long long mergedRuns = 0;           ///< sectors that stand for a run of thin siblings
-  long long mergedItems = 0;          ///< nodes those runs stand for
+  PictureText title;                  // empty text: no title
+  std::vector<PictureSector> sectors; // in the tree's pre-order; no two overlap
+  std::vector<PictureText> labels;    // at most one per sector, on top of the sectors
+  std::vector<PictureText> centre;    // the root's name and total, in the middle
+  int levelsDrawn = 0;                // rings drawn (root's included)
+  int levelsInTree = 0;               // rings the laid-out tree has
+  long long mergedRuns = 0;           // sectors that stand for a run of thin siblings
+  long long mergedItems = 0;          // nodes those runs stand for
 };
 
 } // namespace sunburst_cli

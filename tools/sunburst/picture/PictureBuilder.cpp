@@ -354,7 +354,7 @@ private:
       return std::max(minSize, 0.75 * nameSize);
     };
     const auto blockHeight = [](double nameSize, double totalSize) {
-      return kTextBoxHeight * (nameSize + totalSize) + 0.2 * totalSize;
+      return TEXT_BOX_HEIGHT * (nameSize + totalSize) + 0.2 * totalSize;
     };
     std::string shown = name;
     double nameSize = 0;
@@ -390,7 +390,7 @@ private:
     top.width = textWidth(shown, nameSize, true);
     top.colour = ink;
     top.x = picture_.centreX;
-    top.y = picture_.centreY - 0.5 * height + 0.5 * kTextBoxHeight * nameSize;
+    top.y = picture_.centreY - 0.5 * height + 0.5 * TEXT_BOX_HEIGHT * nameSize;
     top.sector = 0;
     PictureText bottom;
     bottom.text = total;
@@ -398,7 +398,7 @@ private:
     bottom.width = textWidth(total, totalSize);
     bottom.colour = ink;
     bottom.x = picture_.centreX;
-    bottom.y = picture_.centreY + 0.5 * height - 0.5 * kTextBoxHeight * totalSize;
+    bottom.y = picture_.centreY + 0.5 * height - 0.5 * TEXT_BOX_HEIGHT * totalSize;
     bottom.sector = 0;
     picture_.centre = {top, bottom};
   }

@@ -7,13 +7,13 @@ namespace sunburst_cli {
 namespace {
 
 // Regular and bold advances for ' ' (32) to '~' (126).
-constexpr unsigned short kRegular[95] = {
+constexpr unsigned short REGULAR[95] = {
     318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361,  318, 337, 636, 636, 636,
     636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531, 1000, 684, 686, 698, 770, 632,
     575, 775, 752, 295, 295, 656, 557, 863, 748, 787, 603, 787, 695, 635,  611, 732, 684, 989, 685,
     611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352,  635, 634, 278, 278, 579,
     278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592,  525, 636, 337, 636, 838};
-constexpr unsigned short kBold[95] = {
+constexpr unsigned short BOLD[95] = {
     348,  456, 521, 838, 696, 1002, 872, 306,  457, 457, 523, 838, 380, 415,  380, 365,
     696,  696, 696, 696, 696, 696,  696, 696,  696, 696, 400, 400, 838, 838,  838, 580,
     1000, 774, 762, 734, 830, 683,  683, 821,  837, 372, 372, 775, 637, 995,  837, 850,
@@ -58,7 +58,7 @@ char32_t nextCharacter(std::string_view text, std::size_t &i) {
 } // namespace
 
 double textWidth(std::string_view text, double fontSize, bool bold) {
-  const unsigned short *table = bold ? kBold : kRegular;
+  const unsigned short *table = bold ? BOLD : REGULAR;
   double thousandths = 0;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = nextCharacter(text, i);
@@ -108,7 +108,7 @@ std::string shortenedText(std::string_view text, std::size_t characters) {
   std::string shortened(text.substr(0, i));
   while (!shortened.empty() && shortened.back() == ' ')
     shortened.pop_back();
-  return shortened + kEllipsis;
+  return shortened + ELLIPSIS;
 }
 
 } // namespace sunburst_cli

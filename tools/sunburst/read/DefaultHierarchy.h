@@ -8,10 +8,10 @@
 
 namespace sunburst_cli {
 
-/// The embedded source tree as a path list ("path<TAB>bytes" per line).
+// The embedded source tree as a path list ("path<TAB>bytes" per line).
 std::string_view defaultHierarchyText();
 
-/// The embedded source tree parsed; its root is named "atlas".
+// The embedded source tree parsed; its root is named "atlas".
 Hierarchy defaultHierarchy();
 
 } // namespace sunburst_cli

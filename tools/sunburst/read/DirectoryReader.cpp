@@ -101,7 +101,7 @@ private:
 
   void noteUnreadable(const std::string &path, int failure) {
     ++stats_.unreadable;
-    if (stats_.unreadableNamed.size() < kUnreadableNamed)
+    if (stats_.unreadableNamed.size() < UNREADABLE_NAMED)
       stats_.unreadableNamed.push_back("'" + path + "' (" + std::strerror(failure) + ")");
   }
 

@@ -28,10 +28,10 @@ namespace {
 
 // Text quoted in a message, cut short so that one bad line of a binary file stays readable.
 std::string excerpt(std::string_view text) {
-  constexpr std::size_t kLimit = 80;
-  if (text.size() <= kLimit)
+  constexpr std::size_t LIMIT = 80;
+  if (text.size() <= LIMIT)
     return std::string(text);
-  std::size_t cut = kLimit;
+  std::size_t cut = LIMIT;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
     --cut; // whole characters
   return std::string(text.substr(0, cut)) + "...";
@@ -159,9 +159,9 @@ bool parseFolderSizes(const std::string &text, FolderSizes &sizes) {
   static const struct {
     const char *name;
     FolderSizes sizes;
-  } kNames[] = {
+  } NAMES[] = {
       {"auto", FolderSizes::Auto}, {"total", FolderSizes::Total}, {"own", FolderSizes::Own}};
-  for (const auto &n : kNames)
+  for (const auto &n : NAMES)
     if (text == n.name) {
       sizes = n.sizes;
       return true;

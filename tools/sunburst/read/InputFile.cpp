@@ -23,7 +23,7 @@ namespace sunburst_cli {
 namespace {
 
 // The most one read asks for, so that the NUL check stops a file that turns binary soon after.
-constexpr std::size_t kReadStep = std::size_t(16) << 20;
+constexpr std::size_t READ_STEP = std::size_t(16) << 20;
 
 // The reason a text input holding a NUL byte at `offset` is refused.
 std::string notText(const char *shown, const std::string &content, std::size_t offset) {
@@ -42,11 +42,11 @@ bool parseInputFormat(const std::string &text, InputFormat &format) {
   static const struct {
     const char *name;
     InputFormat format;
-  } kFormats[] = {{"auto", InputFormat::Auto},     {"json", InputFormat::Json},
-                  {"folded", InputFormat::Folded}, {"paths", InputFormat::Paths},
-                  {"dir", InputFormat::Directory}, {"csv", InputFormat::Csv},
-                  {"tsv", InputFormat::Tsv}};
-  for (const auto &f : kFormats)
+  } FORMATS[] = {{"auto", InputFormat::Auto},     {"json", InputFormat::Json},
+                 {"folded", InputFormat::Folded}, {"paths", InputFormat::Paths},
+                 {"dir", InputFormat::Directory}, {"csv", InputFormat::Csv},
+                 {"tsv", InputFormat::Tsv}};
+  for (const auto &f : FORMATS)
     if (text == f.name) {
       format = f.format;
       return true;
@@ -110,7 +110,7 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
   for (;;) {
     char *into = first || used >= expected ? chunk : &content[used];
     const std::size_t room = first || used >= expected ? sizeof chunk : expected - used;
-    const ssize_t got = ::read(fd, into, std::min(room, kReadStep));
+    const ssize_t got = ::read(fd, into, std::min(room, READ_STEP));
     if (got < 0) {
       if (errno == EINTR)
         continue;
@@ -137,7 +137,7 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     }
     if (first) {
       first = false;
-      content.reserve(std::max(expected, n) + kInputReadPadding);
+      content.reserve(std::max(expected, n) + INPUT_READ_PADDING);
       content.resize(std::max(expected, n));
       std::memcpy(&content[0], chunk, n);
     } else if (into == chunk) {
@@ -149,8 +149,8 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
   if (!fromStdin)
     ::close(fd);
   content.resize(used);
-  if (content.capacity() < used + kInputReadPadding)
-    content.reserve(used + kInputReadPadding);
+  if (content.capacity() < used + INPUT_READ_PADDING)
+    content.reserve(used + INPUT_READ_PADDING);
   return true;
 }
 

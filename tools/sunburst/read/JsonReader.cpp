@@ -31,7 +31,7 @@ using od::json_type;
 using simdjson::error_code;
 using simdjson::SUCCESS;
 
-static_assert(kInputReadPadding >= simdjson::SIMDJSON_PADDING,
+static_assert(INPUT_READ_PADDING >= simdjson::SIMDJSON_PADDING,
               "whole-file reads leave the room the parser reads past the end");
 
 // Text from the document as a message shows it: control characters escaped ("\n", "\x01"),
@@ -48,10 +48,10 @@ std::string visible(std::string_view text) {
     else if (c == '\r')
       out += "\\r";
     else if (byte < 0x20 || byte == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
+      static constexpr char HEX[] = "0123456789abcdef";
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
     } else
       out += c;
   }
@@ -82,23 +82,23 @@ std::string numberText(od::number n) {
 // A content fault, its message made when the pass is over: the node's path then holds names
 // written after the fault was met.
 struct Fault {
-  int pathNode = -1; ///< the node whose path goes between `before` and `after`; -1: none
+  int pathNode = -1; // the node whose path goes between `before` and `after`; -1: none
   std::string before, after;
 };
 
 // One open container of the walk.
 struct Frame {
   enum class Kind : std::uint8_t {
-    Node,          ///< a node's object: its fields
-    Children,      ///< a children array: one node per element
-    KeyedChildren, ///< a children object: one node per member, named by its key
-    Wrapper,       ///< a top-level object around the nodes' array (lsblk, findmnt)
-    Folder,        ///< ncdu: a folder's array, its own object first
-    Export,        ///< ncdu: the top-level array
-    Records,       ///< the top-level array of records
-    Record,        ///< one record's object
-    AnyArray,      ///< an array the tree does not use, read to check it
-    AnyObject,     ///< the same for an object
+    Node,          // a node's object: its fields
+    Children,      // a children array: one node per element
+    KeyedChildren, // a children object: one node per member, named by its key
+    Wrapper,       // a top-level object around the nodes' array (lsblk, findmnt)
+    Folder,        // ncdu: a folder's array, its own object first
+    Export,        // ncdu: the top-level array
+    Records,       // the top-level array of records
+    Record,        // one record's object
+    AnyArray,      // an array the tree does not use, read to check it
+    AnyObject,     // the same for an object
   };
   struct ObjectWalk {
     od::object_iterator at;
@@ -108,16 +108,16 @@ struct Frame {
   };
 
   Kind kind;
-  bool started : 1;          ///< the walk stands on an item already handled
-  bool namedByKey : 1;       ///< Node: named by its key, its name field is only checked
-  bool sawChildren : 1;      ///< Node: it has the children field; Wrapper: the nodes' array
-  bool report : 1;           ///< Node: a tree -J report entry, dropped at its end
-  bool broken : 1;           ///< Folder: its own object was missing, items are only checked
-  bool folder : 1;           ///< Node: an ncdu folder's own object
-  std::int8_t sizeRank = -1; ///< Node: rank of the best size field met
-  std::uint32_t seen = 0;    ///< Node, Record: bits of the fields met, for duplicates
-  int node = -1;             ///< Node: itself; children, Folder: the parent (then the folder)
-  int position = 0;          ///< items met so far
+  bool started : 1;          // the walk stands on an item already handled
+  bool namedByKey : 1;       // Node: named by its key, its name field is only checked
+  bool sawChildren : 1;      // Node: it has the children field; Wrapper: the nodes' array
+  bool report : 1;           // Node: a tree -J report entry, dropped at its end
+  bool broken : 1;           // Folder: its own object was missing, items are only checked
+  bool folder : 1;           // Node: an ncdu folder's own object
+  std::int8_t sizeRank = -1; // Node: rank of the best size field met
+  std::uint32_t seen = 0;    // Node, Record: bits of the fields met, for duplicates
+  int node = -1;             // Node: itself; children, Folder: the parent (then the folder)
+  int position = 0;          // items met so far
   std::variant<ObjectWalk, ArrayWalk> walk;
 };
 
@@ -128,17 +128,17 @@ class FrameStack {
 public:
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  Frame &operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  Frame &operator[](std::size_t i) { return chunks_[i / CHUNK][i % CHUNK]; }
   Frame &back() { return (*this)[size_ - 1]; }
   void push_back(const Frame &frame) {
-    if (size_ == chunks_.size() * kChunk)
-      chunks_.push_back(std::make_unique<Frame[]>(kChunk));
+    if (size_ == chunks_.size() * CHUNK)
+      chunks_.push_back(std::make_unique<Frame[]>(CHUNK));
     (*this)[size_++] = frame;
   }
   void pop_back() { --size_; }
 
 private:
-  static constexpr std::size_t kChunk = 1024;
+  static constexpr std::size_t CHUNK = 1024;
   std::vector<std::unique_ptr<Frame[]>> chunks_;
   std::size_t size_ = 0;
 };
@@ -149,12 +149,12 @@ template <typename Iterator> bool atEnd(const Iterator &at) {
   return !(at != at);
 }
 
-constexpr std::uint32_t kNameBit = 1, kChildrenBit = 2, kTypeBit = 4; // node fields
-constexpr std::uint32_t kIdBit = 2, kParentBit = 4;                   // record fields
-constexpr int kFirstSizeBit = 4; // sizes of rank r use bit 4 + r; ranks past 27 are not tracked
+constexpr std::uint32_t NAME_BIT = 1, CHILDREN_BIT = 2, TYPE_BIT = 4; // node fields
+constexpr std::uint32_t ID_BIT = 2, PARENT_BIT = 4;                   // record fields
+constexpr int FIRST_SIZE_BIT = 4; // sizes of rank r use bit 4 + r; ranks past 27 are not tracked
 
 std::uint32_t sizeBit(std::size_t rank) {
-  return rank + kFirstSizeBit < 32 ? std::uint32_t(1) << (rank + kFirstSizeBit) : 0;
+  return rank + FIRST_SIZE_BIT < 32 ? std::uint32_t(1) << (rank + FIRST_SIZE_BIT) : 0;
 }
 
 // A field's key. Keys without escapes (nearly all) are read where they stand, which saves
@@ -177,7 +177,7 @@ public:
       : doc_(doc), shape_(shape), fields_(std::move(fields)), sourceName_(sourceName),
         rootName_(rootName), out_(out), records_({sourceName, RecordUnit::Record}) {}
 
-  /// Walks the whole document. An error is a malformed text; content faults are in fault().
+  // Walks the whole document. An error is a malformed text; content faults are in fault().
   error_code walk(const JsonTopLevel &top) {
     if (error_code e = start())
       return e;
@@ -224,12 +224,12 @@ public:
     return SUCCESS;
   }
 
-  /// Whether no node had a size, so every leaf was given 1.
+  // Whether no node had a size, so every leaf was given 1.
   bool countedLeaves() const {
     return fields_.missing == MissingLeafSize::CountIfNone && !anySize_;
   }
 
-  /// The first content fault as its one-line message, or nothing.
+  // The first content fault as its one-line message, or nothing.
   std::optional<std::string> fault() const {
     if (!builderError_.empty())
       return builderError_;
@@ -548,7 +548,7 @@ private:
   error_code onNodeField(std::size_t at, std::string_view key, od::value value) {
     const int node = stack_[at].node;
     if (key == fields_.name) {
-      if (metTwice(at, kNameBit, key) || stack_[at].namedByKey)
+      if (metTwice(at, NAME_BIT, key) || stack_[at].namedByKey)
         return take(value);
       std::optional<std::string> name;
       bool ok = true;
@@ -568,7 +568,7 @@ private:
       return SUCCESS;
     }
     if (!fields_.children.empty() && key == fields_.children) {
-      if (metTwice(at, kChildrenBit, key))
+      if (metTwice(at, CHILDREN_BIT, key))
         return take(value);
       stack_[at].sawChildren = true;
       json_type type;
@@ -588,7 +588,7 @@ private:
       return SUCCESS;
     }
     if (shape_ == JsonShape::TreeListing && key == "type" && out_.nodes[node].parent == 0) {
-      if (metTwice(at, kTypeBit, key))
+      if (metTwice(at, TYPE_BIT, key))
         return take(value);
       std::optional<std::string> type;
       bool ok = true;
@@ -628,7 +628,7 @@ private:
     const int record = stack_[at].node;
     const bool id = key == "id", parent = key == "parent" || key == "parentId";
     if (id || parent || key == fields_.name) {
-      if (metTwice(at, id ? kIdBit : parent ? kParentBit : kNameBit, key))
+      if (metTwice(at, id ? ID_BIT : parent ? PARENT_BIT : NAME_BIT, key))
         return take(value);
       std::optional<std::string> text;
       bool ok = true;
@@ -894,16 +894,16 @@ private:
   const std::string &sourceName_;
   const std::string &rootName_;
   Hierarchy &out_;
-  FrameStack stack_;                                       ///< a chain takes two frames a level
-  std::vector<std::unordered_set<std::string_view>> keys_; ///< per open KeyedChildren frame
-  std::unordered_map<int, std::string> sizeFaults_;        ///< per open node, until a better size
+  FrameStack stack_;                                       // a chain takes two frames a level
+  std::vector<std::unordered_set<std::string_view>> keys_; // per open KeyedChildren frame
+  std::unordered_map<int, std::string> sizeFaults_;        // per open node, until a better size
   std::optional<Fault> fault_;
-  std::string builderError_; ///< the records builder's message, whole
+  std::string builderError_; // the records builder's message, whole
   bool anySize_ = false;
   int firstSizeless_ = -1;
   bool rootSawChildren_ = false;
   RecordTreeBuilder records_;
-  TreeRecord record_; ///< the record being read (records do not nest)
+  TreeRecord record_; // the record being read (records do not nest)
 
   // ncdu: what the entry being read says of its file (entries do not nest).
   struct DiskEntry {
@@ -916,7 +916,7 @@ private:
     }
   };
   DiskEntry entry_;
-  std::vector<std::uint64_t> devices_; ///< per open folder, its device
+  std::vector<std::uint64_t> devices_; // per open folder, its device
   std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, FileIdHash> linkedFiles_;
 };
 

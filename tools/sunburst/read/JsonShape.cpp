@@ -150,8 +150,8 @@ std::optional<double> sizeWithUnit(std::string_view text) {
   std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
   if (unit == "B" || unit.empty())
     return value;
-  static constexpr std::string_view kUnits = "KMGTPEZY";
-  const std::size_t power = kUnits.find(unit.front());
+  static constexpr std::string_view UNITS = "KMGTPEZY";
+  const std::size_t power = UNITS.find(unit.front());
   if (power == std::string_view::npos || (unit.size() > 1 && unit.substr(1) != "iB"))
     return std::nullopt;
   for (std::size_t i = 0; i <= power; ++i)

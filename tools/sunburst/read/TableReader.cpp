@@ -128,14 +128,14 @@ std::string reduced(std::string_view name) {
   return r;
 }
 
-const std::initializer_list<const char *> kIdNames = {"id", "key", "node", "nodeid", "ids"};
-const std::initializer_list<const char *> kParentNames = {"parent", "parentid", "parents",
+const std::initializer_list<const char *> ID_NAMES = {"id", "key", "node", "nodeid", "ids"};
+const std::initializer_list<const char *> PARENT_NAMES = {"parent", "parentid", "parents",
                                                           "parentkey"};
-const std::initializer_list<const char *> kValueNames = {"value", "size",   "bytes",
+const std::initializer_list<const char *> VALUE_NAMES = {"value", "size",   "bytes",
                                                          "count", "weight", "values"};
-const std::initializer_list<const char *> kNameNames = {"name", "label", "title", "names",
+const std::initializer_list<const char *> NAME_NAMES = {"name", "label", "title", "names",
                                                         "labels"};
-const std::initializer_list<const char *> kPathNames = {"path", "file", "filename", "filepath"};
+const std::initializer_list<const char *> PATH_NAMES = {"path", "file", "filename", "filepath"};
 
 // The column whose header is one of `guesses`, in the guesses' order; -1 when none is.
 int guessColumn(const std::vector<std::string> &header,
@@ -202,11 +202,11 @@ bool findColumns(const std::vector<std::string> &header, const TableColumns &cho
     std::initializer_list<const char *> guesses;
     int &column;
     const char *option;
-  } wanted[] = {{chosen.id, kIdNames, at.id, "--id-column"},
-                {chosen.parent, kParentNames, at.parent, "--parent-column"},
-                {chosen.value, kValueNames, at.value, "--value-column"},
-                {chosen.name, kNameNames, at.name, "--name-column"},
-                {chosen.path, kPathNames, at.path, "--path-column"}};
+  } wanted[] = {{chosen.id, ID_NAMES, at.id, "--id-column"},
+                {chosen.parent, PARENT_NAMES, at.parent, "--parent-column"},
+                {chosen.value, VALUE_NAMES, at.value, "--value-column"},
+                {chosen.name, NAME_NAMES, at.name, "--name-column"},
+                {chosen.path, PATH_NAMES, at.path, "--path-column"}};
   for (const auto &w : wanted) {
     if (w.chosen.empty()) {
       w.column = guessColumn(header, w.guesses);
@@ -251,8 +251,8 @@ std::vector<std::string> headerFields(std::string_view text, char delimiter) {
 }
 
 bool knownHeader(const std::vector<std::string> &fields) {
-  return (guessColumn(fields, kIdNames) >= 0 && guessColumn(fields, kParentNames) >= 0) ||
-         guessColumn(fields, kPathNames) >= 0;
+  return (guessColumn(fields, ID_NAMES) >= 0 && guessColumn(fields, PARENT_NAMES) >= 0) ||
+         guessColumn(fields, PATH_NAMES) >= 0;
 }
 
 std::string describe(const TableForm &form, char delimiter) {

@@ -24,15 +24,15 @@ namespace {
 
 // How far ahead walks in a given order fetch the nodes they will read: indices in pre-order
 // jump about the node array, and fetching ahead hides most of the wait for memory.
-constexpr std::size_t kFetchAhead = 16;
+constexpr std::size_t FETCH_AHEAD = 16;
 
 // Fills sums[i] for every i of `order` (a pre-order), children before parents, each inner
 // node adding its children in their stored order.
 void sumSubtrees(const std::vector<HierarchyNode> &nodes, const std::vector<int> &order,
                  std::vector<double> &sums) {
   for (std::size_t k = order.size(); k-- > 0;) {
-    if (k >= kFetchAhead)
-      __builtin_prefetch(&nodes[order[k - kFetchAhead]]);
+    if (k >= FETCH_AHEAD)
+      __builtin_prefetch(&nodes[order[k - FETCH_AHEAD]]);
     const int i = order[k];
     const HierarchyNode &n = nodes[i];
     if (n.children.empty()) {

@@ -25,7 +25,7 @@ int applyInnerValues(Hierarchy &tree, InnerValues mode) {
     const double own = node.size;
     node.size = 0;
     if (mode == InnerValues::Self)
-      tree.addNode(kSelfNodeName, i, own); // may move the node vector: `node` is not used after
+      tree.addNode(SELF_NODE_NAME, i, own); // may move the node vector: `node` is not used after
   }
   return found;
 }

@@ -39,10 +39,10 @@ std::uint64_t hashName(std::string_view name) {
 // the address translation cache. Only advice: nothing changes where it is not followed.
 void adviseHugePages(const void *data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t(2) << 20;
   const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  const std::uintptr_t first = (begin + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(HUGE_PAGE_BYTES - 1);
   if (last > first)
     ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 #else
@@ -95,7 +95,7 @@ public:
     }
     const int index = addNode(parent, name, static_cast<std::uint32_t>(h));
     Node &p = nodes_[parent]; // after addNode, which may move the records
-    if (p.capacity == 0 && p.used < kLocal) {
+    if (p.capacity == 0 && p.used < LOCAL) {
       p.local[p.used] = Slot{tag, index};
     } else {
       if (2 * (p.used + 1) > p.capacity)
@@ -107,7 +107,7 @@ public:
   }
 
 private:
-  static constexpr std::uint32_t kLocal = 2;
+  static constexpr std::uint32_t LOCAL = 2;
   struct Slot {
     std::uint32_t tag = 0;
     int child = 0;
@@ -121,7 +121,7 @@ private:
     std::uint32_t capacity = 0; // slots of the pool table (a power of two); 0: children in local
     std::uint32_t offset = 0;   // first slot in pool_
     std::uint8_t listed = 0;    // a path ended here (fits the record's padding)
-    Slot local[kLocal];
+    Slot local[LOCAL];
   };
 
   int addNode(int parent, std::string_view name, std::uint32_t low) {
@@ -306,7 +306,7 @@ bool PathTree::build(const std::string &rootName, InnerCounts inner, bool collap
     if (nodes.childCount(i) == 0 || own[i] <= 0)
       continue;
     HierarchyNode &self = out.nodes[next];
-    self.name = kSelfNodeName;
+    self.name = SELF_NODE_NAME;
     self.parent = i - top;
     self.size = own[i];
     out.nodes[i - top].children.push_back(next++);

@@ -19,17 +19,17 @@ namespace {
 
 // An id or name quoted in a message, cut short so that a message stays readable.
 std::string quoted(std::string_view text) {
-  constexpr std::size_t kLimit = 80;
-  if (text.size() <= kLimit)
+  constexpr std::size_t LIMIT = 80;
+  if (text.size() <= LIMIT)
     return "'" + std::string(text) + "'";
-  std::size_t cut = kLimit;
+  std::size_t cut = LIMIT;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
     --cut; // whole characters
   return "'" + std::string(text.substr(0, cut)) + "...'";
 }
 
 // How many ids of a cycle a message lists before it says how long the cycle is.
-constexpr std::size_t kCycleIdsShown = 8;
+constexpr std::size_t CYCLE_IDS_SHOWN = 8;
 
 // The records' ids, found by text. Invariant: at most half the slots are used.
 class IdTable {
@@ -157,8 +157,8 @@ std::string RecordTreeBuilder::describeCycle(const std::vector<int> &parentOf, i
     if (cycle[k] < cycle[first])
       first = k;
   std::string chain;
-  for (std::size_t k = 0; k <= cycle.size() && k <= kCycleIdsShown; ++k) {
-    if (k == kCycleIdsShown && k < cycle.size()) {
+  for (std::size_t k = 0; k <= cycle.size() && k <= CYCLE_IDS_SHOWN; ++k) {
+    if (k == CYCLE_IDS_SHOWN && k < cycle.size()) {
       chain += " -> ... (" + std::to_string(cycle.size()) + " ids)";
       break;
     }

@@ -24,54 +24,54 @@
 
 namespace sunburst_cli {
 
-/// One flat record. Ids are compared as text: a reader that sees numbers gives their text.
+// One flat record. Ids are compared as text: a reader that sees numbers gives their text.
 struct TreeRecord {
   std::string id;
-  std::optional<std::string> parent; ///< none, or empty text: the record is a root
-  std::optional<double> value;       ///< must be finite and >= 0 when given
-  std::optional<std::string> name;   ///< none: the node is named by its id
-  std::size_t origin = 0;            ///< line or record number in messages; 0: count add() calls
+  std::optional<std::string> parent; // none, or empty text: the record is a root
+  std::optional<double> value;       // must be finite and >= 0 when given
+  std::optional<std::string> name;   // none: the node is named by its id
+  std::size_t origin = 0;            // line or record number in messages; 0: count add() calls
 };
 
-/// What a record's origin counts, for messages.
+// What a record's origin counts, for messages.
 enum class RecordUnit {
-  Record, ///< "data.json: record 7: ..." (1-based position in an array)
-  Line,   ///< "data.csv:7: ..." (1-based line of the text)
+  Record, // "data.json: record 7: ..." (1-based position in an array)
+  Line,   // "data.csv:7: ..." (1-based line of the text)
 };
 
-/// Where records come from, for messages.
+// Where records come from, for messages.
 struct RecordSource {
-  std::string name; ///< the input as named in messages ("data.csv", "<stdin>")
+  std::string name; // the input as named in messages ("data.csv", "<stdin>")
   RecordUnit unit = RecordUnit::Record;
 };
 
-/// What build() found besides the tree.
+// What build() found besides the tree.
 struct RecordTreeReport {
   std::size_t records = 0;
-  std::size_t roots = 0;       ///< records without a parent (> 1: a synthetic root was added)
-  bool anyValue = false;       ///< false: no record had a value, every leaf counts 1
-  std::size_t innerValues = 0; ///< inner nodes that carry a value > 0 of their own
-  bool syntheticRoot = false;  ///< nodes[0] is the added root named after the input
+  std::size_t roots = 0;       // records without a parent (> 1: a synthetic root was added)
+  bool anyValue = false;       // false: no record had a value, every leaf counts 1
+  std::size_t innerValues = 0; // inner nodes that carry a value > 0 of their own
+  bool syntheticRoot = false;  // nodes[0] is the added root named after the input
 };
 
-/// Collects records and turns them into a Hierarchy.
+// Collects records and turns them into a Hierarchy.
 class RecordTreeBuilder {
 public:
   explicit RecordTreeBuilder(RecordSource source);
 
-  /// Adds one record; nothing is checked until build().
+  // Adds one record; nothing is checked until build().
   void add(TreeRecord record);
-  /// Records added so far.
+  // Records added so far.
   std::size_t size() const { return records_.size(); }
 
-  /// Builds `out` from the records added, which it consumes. Children keep the records' order;
-  /// nodes are stored in pre-order, the root first. One record without a parent is the root;
-  /// several become the children of a root named `rootName`. A leaf's size is its value (0
-  /// when it has none, or 1 when no record has a value); an inner node keeps its own value in
-  /// `size` for the caller to use or report (the layout ignores it).
-  /// On failure returns false with one line in `error` naming the record: a parent that is
-  /// not an id, one id given twice, a negative or non-finite value, a cycle (with its ids), no
-  /// root, no records. `out` is then empty.
+  // Builds `out` from the records added, which it consumes. Children keep the records' order;
+  // nodes are stored in pre-order, the root first. One record without a parent is the root;
+  // several become the children of a root named `rootName`. A leaf's size is its value (0
+  // when it has none, or 1 when no record has a value); an inner node keeps its own value in
+  // `size` for the caller to use or report (the layout ignores it).
+  // On failure returns false with one line in `error` naming the record: a parent that is
+  // not an id, one id given twice, a negative or non-finite value, a cycle (with its ids), no
+  // root, no records. `out` is then empty.
   bool build(const std::string &rootName, Hierarchy &out, RecordTreeReport &report,
              std::string &error);
 

@@ -11,7 +11,7 @@ namespace sunburst_cli {
 namespace {
 
 // How many of a node's children a message lists.
-constexpr std::size_t kChildrenShown = 5;
+constexpr std::size_t CHILDREN_SHOWN = 5;
 
 std::vector<std::string> components(const std::string &path, char separator) {
   std::vector<std::string> parts;
@@ -82,10 +82,10 @@ std::string notFound(const Hierarchy &tree, const std::string &path,
   if (kids.empty())
     return text + " (it has no children)" + hint;
   text += " (it has ";
-  for (std::size_t k = 0; k < kids.size() && k < kChildrenShown; ++k)
+  for (std::size_t k = 0; k < kids.size() && k < CHILDREN_SHOWN; ++k)
     text += (k > 0 ? ", '" : "'") + tree.nodes[kids[k]].name + "'";
-  if (kids.size() > kChildrenShown)
-    text += " and " + std::to_string(kids.size() - kChildrenShown) + " more";
+  if (kids.size() > CHILDREN_SHOWN)
+    text += " and " + std::to_string(kids.size() - CHILDREN_SHOWN) + " more";
   return text + ")" + hint;
 }
 

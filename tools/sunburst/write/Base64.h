@@ -6,7 +6,7 @@
 
 namespace sunburst_cli {
 
-/// Appends the base64 form of `bytes` to `out`, without line breaks.
+// Appends the base64 form of `bytes` to `out`, without line breaks.
 void appendBase64(std::string &out, std::string_view bytes);
 
 } // namespace sunburst_cli

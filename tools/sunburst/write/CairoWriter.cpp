@@ -62,7 +62,7 @@ void drawText(cairo_t *cr, const PictureText &t) {
   if (t.text.empty() || t.fontSize <= 0)
     return;
   cairo_save(cr);
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL,
                          t.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, t.fontSize);
   cairo_text_extents_t extents;

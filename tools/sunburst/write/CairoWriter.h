@@ -10,11 +10,11 @@ namespace sunburst_cli {
 
 class OutputFile;
 
-/// Writes `picture` into `file` as a PNG image of its width and height in pixels; false with a
-/// one-line reason when cairo cannot draw it (write errors are reported by the output set).
+// Writes `picture` into `file` as a PNG image of its width and height in pixels; false with a
+// one-line reason when cairo cannot draw it (write errors are reported by the output set).
 bool writePng(const Picture &picture, OutputFile &file, std::string &error);
 
-/// Writes `picture` into `file` as a one-page PDF; false with a one-line reason as writePng.
+// Writes `picture` into `file` as a one-page PDF; false with a one-line reason as writePng.
 bool writePdf(const Picture &picture, OutputFile &file, std::string &error);
 
 } // namespace sunburst_cli

@@ -12,12 +12,12 @@
 
 namespace sunburst_cli {
 
-/// Calls format(block, begin, end) for consecutive ranges of at most `blockSize` records
-/// covering [0, count), several at a time on OpenMP threads, and consume(block) for every
-/// block on the calling thread in record order. Block is default-constructible and reused
-/// (format must reset what it fills). At most two blocks per thread are held at once.
-/// Precondition: format may run concurrently with itself; it only reads shared data.
-/// An exception thrown by format (allocation failure) is rethrown here after the batch.
+// Calls format(block, begin, end) for consecutive ranges of at most `blockSize` records
+// covering [0, count), several at a time on OpenMP threads, and consume(block) for every
+// block on the calling thread in record order. Block is default-constructible and reused
+// (format must reset what it fills). At most two blocks per thread are held at once.
+// Precondition: format may run concurrently with itself; it only reads shared data.
+// An exception thrown by format (allocation failure) is rethrown here after the batch.
 template <class Block, class Format, class Consume>
 void formatInBlocks(std::size_t count, std::size_t blockSize, Format format, Consume consume) {
   const std::size_t batch = 2 * static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));

@@ -10,49 +10,49 @@
 
 namespace sunburst_cli {
 
-/// How the temporary of a regular-file output is made. Anonymous: an unnamed file in the
-/// output's folder (O_TMPFILE) that gets a name only just before the rename, falling back to
-/// Named where the file system or /proc cannot do that. Named: a new file with an unpredictable
-/// name, created exclusively, never through a link.
+// How the temporary of a regular-file output is made. Anonymous: an unnamed file in the
+// output's folder (O_TMPFILE) that gets a name only just before the rename, falling back to
+// Named where the file system or /proc cannot do that. Named: a new file with an unpredictable
+// name, created exclusively, never through a link.
 enum class Temporaries { Anonymous, Named };
 
-/// One destination of bytes. Not copyable; the destructor removes any temporary unless the
-/// output was moved into place.
+// One destination of bytes. Not copyable; the destructor removes any temporary unless the
+// output was moved into place.
 class OutputFile {
 public:
-  /// `path` as the user gave it; "-" is standard output. `role` names the output in messages
-  /// that compare outputs (the option that gave it, as "-o"); empty: the path.
+  // `path` as the user gave it; "-" is standard output. `role` names the output in messages
+  // that compare outputs (the option that gave it, as "-o"); empty: the path.
   explicit OutputFile(std::string path, std::string role = "");
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
   ~OutputFile();
 
-  /// The path as given.
+  // The path as given.
   const std::string &path() const { return path_; }
-  /// How messages name the output: its path, or "standard output".
+  // How messages name the output: its path, or "standard output".
   std::string shownName() const;
-  /// The role given to the constructor, or the path in quotes when none was given.
+  // The role given to the constructor, or the path in quotes when none was given.
   std::string role() const { return role_.empty() ? "'" + shownName() + "'" : role_; }
-  /// Whether this is standard output.
+  // Whether this is standard output.
   bool isStandardOutput() const { return path_ == "-"; }
 
-  /// Gets ready to write: follows symbolic links to the file they name, then creates the
-  /// temporary (regular or missing file) or opens the file itself (anything else). False with a
-  /// one-line reason when it cannot.
+  // Gets ready to write: follows symbolic links to the file they name, then creates the
+  // temporary (regular or missing file) or opens the file itself (anything else). False with a
+  // one-line reason when it cannot.
   bool open(Temporaries temporaries, std::string &error);
-  /// Appends bytes. Precondition: open() succeeded. The first failure is remembered and
-  /// reported by finish(); later writes are then skipped.
+  // Appends bytes. Precondition: open() succeeded. The first failure is remembered and
+  // reported by finish(); later writes are then skipped.
   void write(std::string_view bytes);
-  /// Whether a write has failed (writers may stop early).
+  // Whether a write has failed (writers may stop early).
   bool failed() const { return writeErrno_ != 0; }
 
-  /// Ends writing: closes the output and, for a temporary, gives it the permission bits (and,
-  /// where allowed, the owner) of the file it replaces and a name beside it. False with a
-  /// one-line reason when anything written so far failed; the temporary is then removed.
+  // Ends writing: closes the output and, for a temporary, gives it the permission bits (and,
+  // where allowed, the owner) of the file it replaces and a name beside it. False with a
+  // one-line reason when anything written so far failed; the temporary is then removed.
   bool finish(std::string &error);
-  /// Renames a finished temporary onto the file (nothing to do for other outputs).
+  // Renames a finished temporary onto the file (nothing to do for other outputs).
   bool moveIntoPlace(std::string &error);
-  /// Removes the temporary, if any, without touching the file.
+  // Removes the temporary, if any, without touching the file.
   void discard();
 
 private:
@@ -81,9 +81,9 @@ private:
   int writeErrno_ = 0; // errno of the first failed write, 0 while all went well
 };
 
-/// Where `path`'s chain of symbolic links ends (the path itself when it is no link). A
-/// dangling link resolves to the missing file it names. Relative link targets are taken from
-/// the link's folder.
+// Where `path`'s chain of symbolic links ends (the path itself when it is no link). A
+// dangling link resolves to the missing file it names. Relative link targets are taken from
+// the link's folder.
 std::string followLinks(const std::string &path);
 
 } // namespace sunburst_cli

@@ -85,11 +85,11 @@ std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t start
   const double estimate = (double(outer) - 4) / 50; // turns
   double end = (angleOf(outline[outer]) - rootStart) / TWO_PI;
   end -= std::floor(end);
-  const double expected = startUnits / kPageAngleUnitsPerTurn + estimate;
+  const double expected = startUnits / PAGE_ANGLE_UNITS_PER_TURN + estimate;
   end += std::round(expected - end);
   if (!std::isfinite(end))
     return startUnits; // an outline of no numbers (weights that were none) spans nothing
-  const auto units = static_cast<std::int64_t>(std::llround(end * kPageAngleUnitsPerTurn));
+  const auto units = static_cast<std::int64_t>(std::llround(end * PAGE_ANGLE_UNITS_PER_TURN));
   return units > startUnits ? units : startUnits;
 }
 
@@ -97,7 +97,7 @@ std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t start
 template <typename Key> class Numbering {
 public:
   explicit Numbering(std::size_t expected = 0) { numbers_.reserve(expected); }
-  /// The number of `key`, and whether it is new.
+  // The number of `key`, and whether it is new.
   std::pair<std::uint32_t, bool> add(const Key &key) {
     const auto [it, added] = numbers_.try_emplace(key, std::uint32_t(numbers_.size()));
     return {it->second, added};

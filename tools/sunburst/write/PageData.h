@@ -24,17 +24,17 @@ namespace sunburst_cli {
 
 struct LaidOutTree;
 
-/// Angle units per turn in the encoded spans.
-inline constexpr double kPageAngleUnitsPerTurn = 4294967296.0;
+// Angle units per turn in the encoded spans.
+inline constexpr double PAGE_ANGLE_UNITS_PER_TURN = 4294967296.0;
 
-/// A tree in the page's form and the colours its nodes' colour numbers name.
+// A tree in the page's form and the colours its nodes' colour numbers name.
 struct PageTree {
   std::string bytes;
-  std::vector<Rgb> colours; ///< distinct fills, in the order they are first met in pre-order
+  std::vector<Rgb> colours; // distinct fills, in the order they are first met in pre-order
 };
 
-/// Encodes `tree` with `fills` (one per hierarchy index) in the layout above.
-/// Precondition: `tree` was filled by a successful layOut.
+// Encodes `tree` with `fills` (one per hierarchy index) in the layout above.
+// Precondition: `tree` was filled by a successful layOut.
 PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills);
 
 } // namespace sunburst_cli

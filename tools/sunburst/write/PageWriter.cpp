@@ -20,14 +20,14 @@ namespace {
 
 // How far a sector that does not match a search fades towards the background, and a run of
 // thin siblings drawn as one sector (as in the still pictures).
-constexpr double kSearchFade = 0.72;
-constexpr double kRunFade = 0.35;
+constexpr double SEARCH_FADE = 0.72;
+constexpr double RUN_FADE = 0.35;
 // Space kept free around the picture, pixels.
-constexpr double kMarginPixels = 12;
+constexpr double MARGIN_PIXELS = 12;
 // The background line between neighbouring sectors, pixels.
-constexpr double kSeparatorPixels = 1;
+constexpr double SEPARATOR_PIXELS = 1;
 // Labels drawn at most per view, largest sectors first.
-constexpr int kMaxLabels = 1500;
+constexpr int MAX_LABELS = 1500;
 
 // A JSON string literal; '<' is escaped so that "</script>" cannot appear.
 void appendJsonString(std::string &out, std::string_view text) {
@@ -97,9 +97,9 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
                          const std::vector<Rgb> &fills, const std::string &title) {
   std::vector<Rgb> faded, runs, textOn, textOnFaded;
   for (Rgb fill : fills) {
-    const Rgb dim = mixColours(fill, theme.background, kSearchFade);
+    const Rgb dim = mixColours(fill, theme.background, SEARCH_FADE);
     faded.push_back(dim);
-    runs.push_back(mixColours(fill, theme.background, kRunFade));
+    runs.push_back(mixColours(fill, theme.background, RUN_FADE));
     textOn.push_back(textColourOn(fill));
     textOnFaded.push_back(mixColours(textColourOn(dim), dim, 0.35));
   }
@@ -108,7 +108,7 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
   out += ",\"unit\":";
   appendJsonString(out, unitName(options.unit));
   out += ",\"font\":";
-  appendJsonString(out, kFontFamilyList);
+  appendJsonString(out, FONT_FAMILY_LIST);
   out += ",\"theme\":{\"dark\":";
   out += theme.dark ? "true" : "false";
   for (const auto &[name, colour] :
@@ -134,10 +134,10 @@ std::string settingsJson(const PictureOptions &options, const Theme &theme,
   appendNumberField(out, "maxFont", options.maxFontSize);
   appendNumberField(out, "minRing", options.fitDepth ? options.minRingPixels : 0);
   appendNumberField(out, "thinArc", options.allSectors ? 0 : options.thinArcPixels);
-  appendNumberField(out, "margin", kMarginPixels);
-  appendNumberField(out, "separator", kSeparatorPixels);
+  appendNumberField(out, "margin", MARGIN_PIXELS);
+  appendNumberField(out, "separator", SEPARATOR_PIXELS);
   appendNumberField(out, "labelPadding", LabelLimits().padding);
-  out += "\"maxLabels\":" + std::to_string(options.labels ? kMaxLabels : 0) + "}";
+  out += "\"maxLabels\":" + std::to_string(options.labels ? MAX_LABELS : 0) + "}";
   return out;
 }
 

@@ -115,7 +115,7 @@ template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, in
   head += ' ';
   appendNumber(head, picture.height, 0);
   head += "\" font-family=\"";
-  head += kFontFamilyList;
+  head += FONT_FAMILY_LIST;
   head += "\" text-anchor=\"middle\">\n";
   if (!picture.title.text.empty()) {
     head += "<title>";

@@ -9,19 +9,19 @@
 
 namespace sunburst_cli {
 
-/// How numbers are written.
+// How numbers are written.
 struct SvgOptions {
-  /// Decimals written for every coordinate, in pixels.
+  // Decimals written for every coordinate, in pixels.
   int decimals = 2;
 };
 
 class OutputFile;
 
-/// Writes `picture` into `file`, an open output of an OutputSet (whose commit reports write
-/// errors).
+// Writes `picture` into `file`, an open output of an OutputSet (whose commit reports write
+// errors).
 void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file);
 
-/// The SVG document of `picture`.
+// The SVG document of `picture`.
 std::string svgDocument(const Picture &picture, const SvgOptions &options);
 
 } // namespace sunburst_cli

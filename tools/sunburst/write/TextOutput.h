@@ -9,8 +9,8 @@
 
 namespace sunburst_cli {
 
-/// Buffers text for an open OutputFile (not owned; it must outlive the writer). flush() or the
-/// destructor passes what is left to the file.
+// Buffers text for an open OutputFile (not owned; it must outlive the writer). flush() or the
+// destructor passes what is left to the file.
 class TextOutput {
 public:
   explicit TextOutput(OutputFile &file, std::size_t chunk = 1 << 20);
@@ -30,12 +30,12 @@ public:
       flush();
     return *this;
   }
-  /// Appends `value` in fixed notation with at most `decimals` decimals (0 to 17), trailing zeros
-  /// and a negative sign of zero dropped ("10", "-2.5", "0.33"); "nan" or "inf" when not finite.
+  // Appends `value` in fixed notation with at most `decimals` decimals (0 to 17), trailing zeros
+  // and a negative sign of zero dropped ("10", "-2.5", "0.33"); "nan" or "inf" when not finite.
   void number(double value, int decimals);
-  /// Appends an integer.
+  // Appends an integer.
   void integer(long long value);
-  /// Passes the buffered text to the file.
+  // Passes the buffered text to the file.
   void flush();
 
 private:
@@ -44,10 +44,10 @@ private:
   std::string buffer_;
 };
 
-/// `value` formatted as TextOutput::number would, for callers without a file.
+// `value` formatted as TextOutput::number would, for callers without a file.
 std::string formatNumber(double value, int decimals);
 
-/// Appends `value` formatted as TextOutput::number would to `out`.
+// Appends `value` formatted as TextOutput::number would to `out`.
 void appendNumber(std::string &out, double value, int decimals);
 
 } // namespace sunburst_cli

@@ -40,17 +40,17 @@ std::vector<std::size_t> pathLengths(const Hierarchy &h) {
   return bytes;
 }
 
-// Node i's path as the table shows it: whole when it fits kLongestTablePath, else "…/" and the
+// Node i's path as the table shows it: whole when it fits LONGEST_TABLE_PATH, else "…/" and the
 // last names that fit. Walks up at most as many ancestors as fit in that length (every name
 // costs at least its separator), so a row costs the same at any depth. `chain` is scratch.
 void appendTablePath(std::string &out, const Hierarchy &h, int i,
                      const std::vector<std::size_t> &pathBytes, std::vector<int> &chain) {
   chain.clear();
-  const bool whole = pathBytes[i] <= kLongestTablePath;
+  const bool whole = pathBytes[i] <= LONGEST_TABLE_PATH;
   std::size_t used = whole ? 0 : SHORTENED.size();
   for (int at = i; at >= 0; at = h.nodes[at].parent) {
     const std::size_t cost = h.nodes[at].name.size() + (at == i ? 0 : 1);
-    if (!whole && !chain.empty() && used + cost > kLongestTablePath)
+    if (!whole && !chain.empty() && used + cost > LONGEST_TABLE_PATH)
       break;
     used += cost;
     chain.push_back(at);

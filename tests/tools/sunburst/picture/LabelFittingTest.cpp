@@ -18,7 +18,7 @@ constexpr double PI = 3.141592653589793;
 // Whether the whole text box of `label` (plus `padding`) lies inside `room`, checked at points
 // along its outline: a text box is a rectangle turned by the label's form at the middle angle.
 bool boxInside(const FittedLabel &label, const SectorRoom &room, double padding) {
-  const double height = kTextBoxHeight * label.fontSize;
+  const double height = TEXT_BOX_HEIGHT * label.fontSize;
   const double along = label.form == LabelForm::Arc ? height : label.width;
   const double across = label.form == LabelForm::Arc ? label.width : height;
   const double c = std::cos(label.angle), s = std::sin(label.angle);
@@ -92,7 +92,7 @@ TEST(LabelFitting, BoxesStayInsideTheirSectorsAtLegalSizes) {
               if (label.shortened) {
                 ++shortened;
                 EXPECT_EQ(label.fontSize, limits.minFontSize);
-                EXPECT_EQ(label.text.substr(label.text.size() - 3), kEllipsis);
+                EXPECT_EQ(label.text.substr(label.text.size() - 3), ELLIPSIS);
                 EXPECT_GE(textLength(label.text), 4u) << "three characters and the ellipsis";
                 EXPECT_EQ(name.compare(0, label.text.size() - 3,
                                        label.text.substr(0, label.text.size() - 3)),

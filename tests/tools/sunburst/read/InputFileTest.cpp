@@ -90,7 +90,7 @@ TEST(InputFile, TextIsReadWholeWithPaddingBehind) {
     std::string content, error;
     ASSERT_TRUE(readWholeFile(dir.write(c.file, c.content), content, error)) << error;
     EXPECT_EQ(content, c.content) << c.file;
-    EXPECT_GE(content.capacity(), content.size() + kInputReadPadding) << c.file;
+    EXPECT_GE(content.capacity(), content.size() + INPUT_READ_PADDING) << c.file;
   }
 }
 

@@ -13,15 +13,15 @@ using namespace sunburst_cli;
 
 namespace {
 
-// A record from text: parent "" is none; value < 0 written as kNone is none.
-constexpr double kNone = -1e300;
-TreeRecord rec(std::string id, std::string parent, double value = kNone,
+// A record from text: parent "" is none; value < 0 written as NONE is none.
+constexpr double NONE = -1e300;
+TreeRecord rec(std::string id, std::string parent, double value = NONE,
                const char *name = nullptr) {
   TreeRecord r;
   r.id = std::move(id);
   if (!parent.empty())
     r.parent = std::move(parent);
-  if (value != kNone)
+  if (value != NONE)
     r.value = value;
   if (name != nullptr)
     r.name = std::string(name);
@@ -64,7 +64,7 @@ std::vector<std::string> dump(const Hierarchy &t) {
 TEST(RecordTree, OneRootInPreOrderWithChildrenInRecordOrder) {
   // Children listed before their parent, and a grandchild before its own parent.
   const Built b = build({rec("x", "a", 2), rec("b", "root", 5), rec("a", "root", 9),
-                         rec("root", "", kNone, "flare"), rec("y", "a", 3, "why")});
+                         rec("root", "", NONE, "flare"), rec("y", "a", 3, "why")});
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ(dump(b.tree), (std::vector<std::string>{"flare=0", "flare/b=5", "flare/a=9",
                                                     "flare/a/x=2", "flare/a/why=3"}));
@@ -172,19 +172,18 @@ TEST(RecordTree, OriginsGivenByTheReaderAreUsed) {
 }
 
 TEST(RecordTree, AMillionDeepChainBuildsWithoutRecursion) {
-  constexpr int kDepth = 1000000;
+  constexpr int DEPTH = 1000000;
   RecordTreeBuilder builder({"chain", RecordUnit::Record});
   // Leaf first, so that the builder cannot rely on parents coming first.
-  for (int i = kDepth; i >= 0; --i)
-    builder.add(
-        rec(std::to_string(i), i == 0 ? "" : std::to_string(i - 1), i == kDepth ? 7 : kNone));
+  for (int i = DEPTH; i >= 0; --i)
+    builder.add(rec(std::to_string(i), i == 0 ? "" : std::to_string(i - 1), i == DEPTH ? 7 : NONE));
   Hierarchy t;
   RecordTreeReport report;
   std::string error;
   ASSERT_TRUE(builder.build("chain", t, report, error)) << error;
-  ASSERT_EQ(t.size(), kDepth + 1);
+  ASSERT_EQ(t.size(), DEPTH + 1);
   EXPECT_EQ(t.nodes[0].name, "0");
-  EXPECT_EQ(t.nodes[kDepth].name, std::to_string(kDepth));
-  EXPECT_EQ(t.depths()[kDepth], kDepth);
+  EXPECT_EQ(t.nodes[DEPTH].name, std::to_string(DEPTH));
+  EXPECT_EQ(t.depths()[DEPTH], DEPTH);
   EXPECT_EQ(t.subtreeSize(0), 7);
 }

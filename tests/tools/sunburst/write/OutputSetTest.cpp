@@ -26,7 +26,7 @@ using sunburst_cli::Temporaries;
 namespace {
 
 std::string contents(const fs::path &p) {
-  return test_support::fileText(p.string());
+  return sunburst_test::fileText(p.string());
 }
 
 // Runs every test once with anonymous and once with named temporaries.

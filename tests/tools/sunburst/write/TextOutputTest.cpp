@@ -84,7 +84,7 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
     }
     ASSERT_TRUE(set.commit(error)) << error;
   }
-  const std::string written = test_support::fileText(target.string());
+  const std::string written = sunburst_test::fileText(target.string());
   fs::remove(target);
   EXPECT_EQ(written, expected);
 }

@@ -168,19 +168,19 @@ TEST(TsvWriter, LongPathsAreShortenedToTheirLastNames) {
   for (int i = 0; i < h.size(); ++i) {
     const std::string full = h.pathOf(i);
     const std::string &shown = rows[i + 1][0];
-    if (full.size() <= kLongestTablePath) {
+    if (full.size() <= LONGEST_TABLE_PATH) {
       ASSERT_EQ(shown, full) << i;
       continue;
     }
     ASSERT_EQ(shown.rfind(ellipsis, 0), 0u) << i;
     const std::string kept = shown.substr(ellipsis.size());
-    ASSERT_LE(shown.size(), kLongestTablePath) << i;
+    ASSERT_LE(shown.size(), LONGEST_TABLE_PATH) << i;
     // The kept names are the path's end, whole names only, and one more would not fit.
     ASSERT_EQ(full.substr(full.size() - kept.size()), kept) << i;
     const std::size_t cut = full.size() - kept.size() - 1;
     ASSERT_EQ(full[cut], '/') << i;
     const std::size_t previous = full.rfind('/', cut - 1);
-    EXPECT_GT(shown.size() + (cut - previous), kLongestTablePath) << i;
+    EXPECT_GT(shown.size() + (cut - previous), LONGEST_TABLE_PATH) << i;
   }
 }
 
