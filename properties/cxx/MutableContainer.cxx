@@ -118,7 +118,8 @@ template <class TYPE> void MutableContainer<TYPE>::releaseStoredValues() {
     if (hashSlots_)
       for (auto &entry : *hashSlots_)
         release(entry.second);
-    if (owned.size() > RELEASE_SORT_MIN)
+    if (owned.size() > RELEASE_SORT_MIN &&
+        !std::is_sorted(owned.begin(), owned.end(), std::less<Value>()))
       std::sort(owned.begin(), owned.end(), std::less<Value>());
     // Every copy is destroyed where it lies; the pool's chunks then go at once.
     for (Value v : owned)
