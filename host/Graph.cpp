@@ -362,13 +362,22 @@ void Graph::attachProperty(const std::string &name, PropertyInterface *property)
       return;
     }
   }
-  property->name = name;
-  for (auto &entry : properties_)
-    if (entry.first == name) {
-      entry.second.reset(property);
-      return;
-    }
-  properties_.emplace_back(name, std::unique_ptr<PropertyInterface>(property));
+  // Everything that may allocate comes first, so that a failure changes nothing and leaves
+  // the property with the caller; from the first change on nothing can fail.
+  auto taken = std::find_if(properties_.begin(), properties_.end(),
+                            [&name](const PropertyEntry &entry) { return entry.first == name; });
+  std::string newName = name;
+  if (taken != properties_.end()) {
+    property->name.swap(newName);
+    taken->second.reset(property);
+    return;
+  }
+  PropertyEntry added(name, nullptr);
+  if (properties_.size() == properties_.capacity())
+    properties_.reserve(std::max<std::size_t>(4, 2 * properties_.size()));
+  property->name.swap(newName);
+  added.second.reset(property);
+  properties_.push_back(std::move(added));
 }
 
 std::vector<std::string> Graph::localPropertyNames() const {
@@ -382,7 +391,7 @@ std::vector<std::string> Graph::localPropertyNames() const {
 // --- listening iterators --------------------------------------------------------------------
 
 unsigned int Graph::listeningIteratorCount() const {
-  return listeningIterators_;
+  return listeningIterators_.load();
 }
 
 void Graph::addListeningIterator() {
@@ -390,11 +399,13 @@ void Graph::addListeningIterator() {
 }
 
 void Graph::removeListeningIterator() {
-  if (listeningIterators_ == 0) {
-    error() << "graph " << name_ << ": an iterator withdrew that was not listening" << std::endl;
-    return;
-  }
-  --listeningIterators_;
+  unsigned int count = listeningIterators_.load();
+  do {
+    if (count == 0) {
+      error() << "graph " << name_ << ": an iterator withdrew that was not listening" << std::endl;
+      return;
+    }
+  } while (!listeningIterators_.compare_exchange_weak(count, count - 1));
 }
 
 } // namespace kel

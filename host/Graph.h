@@ -7,6 +7,7 @@
 #include "Element.h"
 #include "Iterator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,14 +114,25 @@ public:
   // Registers `property` under `name` and sets its name; the graph owns it from now on and
   // leaves its graph member as it is. A property already registered under that name here is
   // deleted first. A null property, or one attached here already, is refused on error().
+  // Ownership passes only when the call returns: if an allocation fails, std::bad_alloc
+  // propagates, the graph and the property are unchanged and the caller still owns it (and
+  // must delete it). Callers hold it in a std::unique_ptr and release it after the call.
   void attachProperty(const std::string &name, PropertyInterface *property);
+  // The same for a property held by a std::unique_ptr: on success the graph owns it and the
+  // result points to it; if an allocation fails the property is deleted on the way out.
+  template <class T> T *attachProperty(const std::string &name, std::unique_ptr<T> property) {
+    attachProperty(name, static_cast<PropertyInterface *>(property.get()));
+    return property.release();
+  }
   // The names of this graph's own properties, in attachment order.
   std::vector<std::string> localPropertyNames() const;
 
   // --- listening iterators ----------------------------------------------------------------
-  // Node iterators currently listening to this graph (they withdraw when deleted).
+  // Node iterators currently listening to this graph (they withdraw when deleted). Iterators
+  // on several threads may register and withdraw at once: the count is atomic.
   unsigned int listeningIteratorCount() const;
   void addListeningIterator();
+  // Refuses, on error(), a withdrawal that would take the count below zero.
   void removeListeningIterator();
 
 private:
@@ -166,7 +178,7 @@ private:
   std::vector<std::unique_ptr<Graph>> ownedSubGraphs_;
   std::vector<Graph *> subGraphs_; // the same graphs as ownedSubGraphs_, same order
   std::vector<PropertyEntry> properties_;
-  unsigned int listeningIterators_ = 0;
+  std::atomic<unsigned int> listeningIterators_{0};
   std::uint64_t stamp_;
 };
 

@@ -26,8 +26,10 @@
 //      [lowIndex, highIndex]; removals never narrow the bounds.
 //   4. Indices are 0 .. 0xFFFFFFFE; 0xFFFFFFFF marks an absent bound and is never stored
 //      (set() refuses it with a line on kel::error()).
-// A state other than the two (memory corruption) makes get, set, findAllValues, setAll and the
-// destructor write their signature and "unexpected state value (serious bug)" to kel::error();
+// A state other than the two (memory corruption) makes get, set, findAllValues, setAll, the
+// destructor and the density check write their signature and "unexpected state value (serious
+// bug)" to kel::error(); set() of a non-default value over a span of 11 indices or more runs the
+// density check first, so it writes the check's line and then its own;
 // reads then return the default, set and findAllValues do nothing, setAll and the destructor
 // release no stored value (setAll still installs its default and resets to an empty queue).
 //
@@ -158,6 +160,10 @@ private:
                         unsigned int count);
   // The density check: may switch state for a store spanning [low, high] holding count values.
   void compress(unsigned int low, unsigned int high, unsigned int count);
+  // Removes i's stored value (set() of the default). \pre the state is one of the two.
+  void remove(unsigned int i, bool forceRemoval);
+  // Whether the state is one of the two (not corrupt).
+  bool knownState() const;
   // Puts `owned` into the queue at index i, growing the queue with default slots. On failure
   // the queue is still valid and `owned` is not taken.
   void vectset(unsigned int i, Value owned);

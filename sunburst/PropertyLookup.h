@@ -20,14 +20,14 @@ bool propertyNameUsable(const kel::Graph &graph, const std::string &name, bool s
 
 // The T under `name` (the graph's own when local, else the nearest one up the hierarchy), or a
 // new T attached to the graph, which then owns it. Null when the name is held by another type.
+// If creating or attaching runs out of memory, std::bad_alloc propagates and the graph holds
+// no new property (the one under construction is deleted here, never by the graph).
 template <class T>
 T *findOrCreateProperty(kel::Graph &graph, const std::string &name, bool shared) {
   const bool present = shared ? graph.hasProperty(name) : graph.hasLocalProperty(name);
   if (present)
     return dynamic_cast<T *>(graph.findProperty(name));
-  auto created = std::make_unique<T>(&graph, name);
-  graph.attachProperty(name, created.get());
-  return created.release();
+  return graph.attachProperty(name, std::make_unique<T>(&graph, name));
 }
 
 // The graph's own T under `name`, created when missing; an ancestor's property is shadowed.

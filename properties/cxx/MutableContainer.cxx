@@ -214,39 +214,17 @@ auto MutableContainer<TYPE>::get(unsigned int i, bool &notDefault) const ->
 template <class TYPE>
 void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstValue value,
                                  bool forceRemoval) {
-  if (state_ != VectorState && state_ != HashState) {
-    reportBadState(__PRETTY_FUNCTION__);
-    return;
-  }
   if (i == NO_INDEX) {
     error() << "MutableContainer::set: index " << NO_INDEX
             << " is the invalid element and cannot hold a value; nothing stored" << std::endl;
     return;
   }
-
   if (Stored::equal(defaultCopy_, value)) {
-    // Removal: never switches state and never narrows the bounds.
-    if (state_ == HashState) {
-      auto found = hashSlots_->find(i);
-      if (found != hashSlots_->end()) {
-        dropStored(found->second);
-        hashSlots_->erase(found);
-        --insertedCount_;
-      }
+    if (!knownState()) {
+      reportBadState(__PRETTY_FUNCTION__);
       return;
     }
-    if (i > highIndex_ || i < lowIndex_)
-      return;
-    Value &slot = (*vectorSlots_)[i - lowIndex_];
-    if (!refersToDefault(slot)) {
-      Value old = std::move(slot);
-      slot = defaultCopy_;
-      dropStored(old);
-      if (insertedCount_ > 0)
-        --insertedCount_;
-    } else if (forceRemoval && insertedCount_ > 0) {
-      --insertedCount_;
-    }
+    remove(i, forceRemoval);
     return;
   }
 
@@ -263,6 +241,13 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
         throw;
       }
       switching_ = false;
+    }
+    // After the density check, which guards the state itself: a corrupt state is reported by
+    // compress (for a span of 11 indices or more) and then here.
+    if (!knownState()) {
+      reportBadState(__PRETTY_FUNCTION__);
+      dropStored(copy);
+      return;
     }
     if (state_ == VectorState) {
       vectset(i, copy);
@@ -282,6 +267,35 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
   }
   highIndex_ = std::max(highIndex_, i);
   lowIndex_ = std::min(lowIndex_, i);
+}
+
+template <class TYPE> void MutableContainer<TYPE>::remove(unsigned int i, bool forceRemoval) {
+  // Never switches state and never narrows the bounds.
+  if (state_ == HashState) {
+    auto found = hashSlots_->find(i);
+    if (found != hashSlots_->end()) {
+      dropStored(found->second);
+      hashSlots_->erase(found);
+      --insertedCount_;
+    }
+    return;
+  }
+  if (i > highIndex_ || i < lowIndex_)
+    return;
+  Value &slot = (*vectorSlots_)[i - lowIndex_];
+  if (!refersToDefault(slot)) {
+    Value old = std::move(slot);
+    slot = defaultCopy_;
+    dropStored(old);
+    if (insertedCount_ > 0)
+      --insertedCount_;
+  } else if (forceRemoval && insertedCount_ > 0) {
+    --insertedCount_;
+  }
+}
+
+template <class TYPE> bool MutableContainer<TYPE>::knownState() const {
+  return state_ == VectorState || state_ == HashState;
 }
 
 template <class TYPE>

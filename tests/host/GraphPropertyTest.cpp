@@ -1,5 +1,6 @@
 // Properties attached to graphs: lookup through ancestors, replacement and ownership.
 #include "StubProperty.h"
+#include "support/AllocationFailure.h"
 
 #include "host/Graph.h"
 #include "host/Streams.h"
@@ -8,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <sstream>
 
 using namespace kel;
 using sunburst_test::StubProperty;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 TEST(GraphProperties, AttachingNamesThePropertyAndKeepsItsGraph) {
@@ -99,4 +102,53 @@ TEST(GraphProperties, DeletingAGraphDeletesItsSubGraphsAndAllTheirProperties) {
 
   root.reset();
   EXPECT_EQ(destroyed, 4);
+}
+
+TEST(GraphProperties, AttachingThatRunsOutOfMemoryLeavesGraphAndPropertyToTheCaller) {
+  // A full first block of entries; names too long to be kept inside a std::string.
+  const char *const held[] = {"first property name", "second property name", "third property name",
+                              "fourth property name"};
+  struct Case {
+    const char *what;
+    const char *name;
+  };
+  for (const Case &c :
+       {Case{"a new name", "fifth property name"}, Case{"a taken name", "second property name"}}) {
+    SCOPED_TRACE(c.what);
+    const long liveBefore = sunburst_test::liveAllocations();
+    long failures = 0;
+    for (long skip = 0;; ++skip) {
+      int heldDestroyed = 0, newDestroyed = 0;
+      bool attached = false;
+      {
+        Graph g;
+        for (const char *name : held)
+          g.attachProperty(name, std::make_unique<StubProperty>(&heldDestroyed));
+        PropertyInterface *before = g.findProperty(c.name);
+        auto property = std::make_unique<StubProperty>(&newDestroyed);
+        try {
+          sunburst_test::FailingAllocation failing(skip);
+          g.attachProperty(c.name, property.get());
+          property.release();
+          attached = true;
+        } catch (const std::bad_alloc &) {
+          ++failures;
+          EXPECT_THAT(g.localPropertyNames(), ElementsAreArray(held));
+          EXPECT_EQ(g.findProperty(c.name), before) << "failure at allocation " << skip;
+          EXPECT_EQ(property->getName(), "");
+          EXPECT_EQ(newDestroyed, 0) << "the graph deleted a property it did not take";
+          EXPECT_EQ(heldDestroyed, 0);
+        }
+        if (attached) {
+          EXPECT_EQ(g.findProperty(c.name)->getName(), c.name);
+        }
+      }
+      EXPECT_EQ(newDestroyed, 1) << "allocation " << skip;
+      EXPECT_EQ(heldDestroyed, 4);
+      EXPECT_EQ(sunburst_test::liveAllocations(), liveBefore) << "allocation " << skip;
+      if (attached)
+        break;
+    }
+    EXPECT_GE(failures, 1);
+  }
 }

@@ -3,18 +3,20 @@
 // assignment, and routing of internal calls through the virtual table.
 #include "properties/VectorProperties.h"
 
-#include "AllocationFailure.h"
 #include "PropertyTestSupport.h"
 #include "host/ThreadManager.h"
 #include "properties/Properties.h"
+#include "support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kel::Coord;
@@ -313,6 +315,24 @@ TYPED_TEST(AbstractPropertyTest, GetNodesEqualToListsStoredValuesOrWalksTheGraph
   EXPECT_EQ(drainIds(p.getEdgesEqualTo(this->c)), (std::vector<unsigned int>{this->e2.id}));
   EXPECT_EQ(drainIds(p.getEdgesEqualTo(this->empty)),
             (std::vector<unsigned int>{this->e0.id, this->e1.id, this->e3.id}));
+}
+
+TYPED_TEST(AbstractPropertyTest, DefaultValueWalksOnManyThreadsLeaveNoListeningBehind) {
+  typename TestFixture::Property p(&this->g.root, "p");
+  p.setNodeValue(this->n1, this->a);
+  constexpr int threads = 8, walksPerThread = 3000;
+  std::atomic<int> wrongWalks{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      for (int i = 0; i < walksPerThread; ++i)
+        if (drainIds(p.getNodesEqualTo(this->empty)).size() != 4u)
+          ++wrongWalks;
+    });
+  for (std::thread &worker : workers)
+    worker.join();
+  EXPECT_EQ(wrongWalks.load(), 0);
+  EXPECT_EQ(this->g.root.listeningIteratorCount(), 0u);
 }
 
 TYPED_TEST(AbstractPropertyTest, GetNodesEqualToThatRunsOutOfMemoryLeavesNoListeningBehind) {

@@ -2,10 +2,10 @@
 // with their listening registration, and their behaviour when memory runs out midway.
 #include "properties/BasicIterators.h"
 
-#include "AllocationFailure.h"
 #include "PropertyTestSupport.h"
 #include "host/ThreadManager.h"
 #include "host/Vector.h"
+#include "support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 

@@ -457,6 +457,41 @@ TYPED_TEST(MutableContainerTyped, StateGuardReportsAndFallsBack) {
   }
 }
 
+TYPED_TEST(MutableContainerTyped, StateGuardOfAWideSetReportsTheDensityCheckThenTheSet) {
+  using Access = kel::MutableContainerTestAccess<TypeParam>;
+  kel::MutableContainer<TypeParam> store;
+  store.set(3, this->v(1));
+  ErrorCapture errors;
+  Access::setState(store, 7);
+  store.set(13, this->v(7)); // spans 3..13: 11 indices, so the density check runs
+  Access::setState(store, VectorState);
+  const std::string text = errors.text();
+  const std::string tail = "unexpected state value (serious bug)\n";
+  const std::size_t compressAt = text.find("::compress(");
+  const std::size_t setAt = text.find("::set(");
+  ASSERT_NE(compressAt, std::string::npos) << text;
+  ASSERT_NE(setAt, std::string::npos) << text;
+  EXPECT_LT(compressAt, setAt) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  const std::size_t firstLineEnd = text.find('\n');
+  EXPECT_LT(compressAt, firstLineEnd);
+  EXPECT_GT(setAt, firstLineEnd);
+  EXPECT_EQ(text.compare(firstLineEnd + 1 - tail.size(), tail.size(), tail), 0) << text;
+  EXPECT_EQ(text.compare(text.size() - tail.size(), tail.size(), tail), 0) << text;
+  EXPECT_EQ(store.get(13), this->def);
+  EXPECT_EQ(store.numberOfStoredValues(), 1u);
+
+  ErrorCapture narrow; // spans 3..4: no density check, only set's own line
+  Access::setState(store, 7);
+  store.set(4, this->v(7));
+  store.set(3, this->def); // a removal: no density check either
+  Access::setState(store, VectorState);
+  const std::string narrowText = narrow.text();
+  EXPECT_EQ(narrowText.find("::compress("), std::string::npos) << narrowText;
+  EXPECT_EQ(std::count(narrowText.begin(), narrowText.end(), '\n'), 2) << narrowText;
+  EXPECT_EQ(store.get(3), this->v(1));
+}
+
 TYPED_TEST(MutableContainerTyped, StateGuardInSetAllAndDestruction) {
   using Store = kel::MutableContainer<TypeParam>;
   using Access = kel::MutableContainerTestAccess<TypeParam>;

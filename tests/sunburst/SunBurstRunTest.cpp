@@ -2,6 +2,7 @@
 // tree, weights and how they split the turn, the parameters and their defaults, ring radii, and
 // where the six results are written in a graph hierarchy.
 #include "TreeBuilder.h"
+#include "support/AllocationFailure.h"
 #include "support/ErrorCapture.h"
 
 #include "host/Streams.h"
@@ -11,11 +12,14 @@
 #include "sunburst/SunBurstResults.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -439,6 +443,70 @@ TEST(SunBurstRun, ObservedAndUnobservedRunsLeaveTheSameResults) {
     pending.insert(pending.end(), children[v].rbegin(), children[v].rend());
   }
   EXPECT_EQ(recorder.events, expected);
+}
+
+// Every local property's text value for every node, with the property's name: the whole
+// visible result of a run.
+std::vector<std::string> resultsOf(const kel::Graph &graph) {
+  std::vector<std::string> results;
+  for (const std::string &name : graph.localPropertyNames()) {
+    const kel::PropertyInterface *property = graph.findProperty(name);
+    for (kel::node n : graph.nodeArray())
+      results.push_back(name + " " + property->getNodeStringValue(n));
+  }
+  return results;
+}
+
+TEST(SunBurstRun, RunThatRunsOutOfMemoryThrowsLeaksNothingAndCanBeRepeated) {
+  // Hundreds of runs: a small team keeps each parallel loop from waiting for a full one on a
+  // busy machine.
+  const int threadsBefore = omp_get_max_threads();
+  omp_set_num_threads(2);
+  const std::vector<int> parents = {-1, 0, 0, 1, 1, 1, 2, 6};
+  std::vector<std::string> expected;
+  {
+    kel::Graph reference;
+    buildTree(reference, parents);
+    ASSERT_TRUE(runSunBurst(reference)); // also starts the worker threads once
+    expected = resultsOf(reference);
+  }
+  const long liveBefore = sunburst_test::liveAllocations();
+  long failures = 0;
+  for (long skip = 0;; ++skip) {
+    bool completed = false;
+    {
+      kel::Graph graph;
+      buildTree(graph, parents);
+      try {
+        sunburst_test::FailingAllocation failing(skip);
+        completed = runSunBurst(graph);
+        EXPECT_FALSE(failing.failed()) << "allocation " << skip << " failed unreported";
+      } catch (const std::bad_alloc &) {
+        ++failures;
+        // Whatever was created is attached whole: named, bound to this graph, found by name.
+        for (const std::string &name : graph.localPropertyNames()) {
+          const kel::PropertyInterface *property = graph.findProperty(name);
+          ASSERT_NE(property, nullptr) << name;
+          EXPECT_EQ(property->getName(), name);
+          EXPECT_EQ(property->getGraph(), &graph) << name;
+          EXPECT_NE(std::find(std::begin(RESULT_PROPERTIES), std::end(RESULT_PROPERTIES), name),
+                    std::end(RESULT_PROPERTIES))
+              << name;
+        }
+        EXPECT_TRUE(runSunBurst(graph)) << "after a failure at allocation " << skip;
+        EXPECT_EQ(resultsOf(graph), expected) << "after a failure at allocation " << skip;
+      }
+      if (completed) {
+        EXPECT_EQ(resultsOf(graph), expected);
+      }
+    }
+    EXPECT_EQ(sunburst_test::liveAllocations(), liveBefore) << "allocation " << skip;
+    if (completed)
+      break;
+  }
+  EXPECT_GE(failures, 10);
+  RecordProperty("allocationPointsSwept", static_cast<int>(failures));
+  omp_set_num_threads(threadsBefore);
 }
 
 } // namespace

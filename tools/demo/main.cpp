@@ -85,10 +85,9 @@ int main(int argc, char **argv) {
   }
 
   kel::Graph graph("demo");
-  auto *names = new kel::StringProperty(&graph, "viewLabel");
-  graph.attachProperty("viewLabel", names);
-  auto *sizes = new kel::DoubleProperty(&graph, "size");
-  graph.attachProperty("size", sizes);
+  auto *names =
+      graph.attachProperty("viewLabel", std::make_unique<kel::StringProperty>(&graph, "viewLabel"));
+  auto *sizes = graph.attachProperty("size", std::make_unique<kel::DoubleProperty>(&graph, "size"));
   std::vector<kel::node> nodes;
   for (const TreeEntry &entry : DEFAULT_TREE) {
     const kel::node n = graph.addNode();

@@ -121,10 +121,10 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   for (int k = 0; k < count; ++k)
     built.nodeOf[order[k]] = created[k] = graph.addNode();
 
-  auto *labels = new kel::StringProperty(&graph, LABEL_PROPERTY);
-  graph.attachProperty(LABEL_PROPERTY, labels);
-  built.metric = new kel::DoubleProperty(&graph, METRIC_PROPERTY);
-  graph.attachProperty(METRIC_PROPERTY, built.metric);
+  auto *labels = graph.attachProperty(
+      LABEL_PROPERTY, std::make_unique<kel::StringProperty>(&graph, LABEL_PROPERTY));
+  built.metric = graph.attachProperty(
+      METRIC_PROPERTY, std::make_unique<kel::DoubleProperty>(&graph, METRIC_PROPERTY));
   const std::vector<double> &sums = built.subtreeSizes;
   constexpr int FETCH_AHEAD = 16;
   for (int k = 0; k < count; ++k) {
