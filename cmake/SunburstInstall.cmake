@@ -23,15 +23,37 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${KELVANE_INCLUD
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/compat/host/ DESTINATION ${KELVANE_INCLUDE_DIR}/host
   COMPONENT development FILES_MATCHING PATTERN "*.h")
 
+# Run paths. The loader reads an empty or relative run-path entry as the working folder, so
+# every entry here is absolute or relative to the binary itself ($ORIGIN). A build-tree binary
+# finds the host library in the build tree; installing rewrites its run path in place to the
+# installed layout's, which therefore must not be longer: the build-tree one repeats its entry
+# until it is long enough (a repeated folder is searched once more, harmlessly).
+function(sunburst_runpath target build_folder install_runpath destination)
+  file(RELATIVE_PATH to_core "${build_folder}" "${PROJECT_BINARY_DIR}/host")
+  set(build_runpath "$ORIGIN/${to_core}")
+  set(padded "${build_runpath}")
+  string(LENGTH "${install_runpath}" wanted)
+  string(LENGTH "${padded}" length)
+  while(length LESS wanted)
+    string(APPEND padded ":${build_runpath}")
+    string(LENGTH "${padded}" length)
+  endwhile()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${padded}")
+  install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\" NEW_RPATH \"${install_runpath}\")"
+    COMPONENT runtime)
+endfunction()
+
 # The plug-in lives two levels below the library folder; the command one level beside it.
 if(TARGET sunburst)
-  set_target_properties(sunburst PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
   install(TARGETS sunburst LIBRARY DESTINATION ${SUNBURST_PLUGIN_INSTALL_DIR} COMPONENT runtime)
+  sunburst_runpath(sunburst "${PROJECT_BINARY_DIR}/sunburst" "$ORIGIN/../.."
+    ${SUNBURST_PLUGIN_INSTALL_DIR})
 endif()
 if(TARGET sunburst-cli)
   file(RELATIVE_PATH _kelvane_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(sunburst-cli PROPERTIES INSTALL_RPATH "$ORIGIN/${_kelvane_bin_to_lib}")
   install(TARGETS sunburst-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  sunburst_runpath(sunburst-cli "${PROJECT_BINARY_DIR}/tools/sunburst"
+    "$ORIGIN/${_kelvane_bin_to_lib}" ${CMAKE_INSTALL_BINDIR})
 endif()
 
 install(EXPORT KelvaneTargets NAMESPACE Kelvane:: DESTINATION ${KELVANE_CMAKE_DIR}
@@ -67,4 +89,18 @@ if(SUNBURST_BUILD_TESTS AND TARGET sunburst AND TARGET sunburst-cli)
       -DPLUGIN_DIR=${SUNBURST_PLUGIN_INSTALL_DIR}
       -P ${PROJECT_SOURCE_DIR}/tests/tools/consumer/RunConsumerTest.cmake)
   set_tests_properties(install.consumer_project PROPERTIES TIMEOUT 600)
+endif()
+
+# No built or installed binary may search the working folder for libraries.
+if(SUNBURST_BUILD_TESTS AND TARGET sunburst AND TARGET sunburst-cli AND TARGET test_host)
+  find_program(SUNBURST_READELF NAMES readelf REQUIRED)
+  add_test(NAME install.run_paths
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${CMAKE_BINARY_DIR}
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/run-paths-test
+      -DREADELF=${SUNBURST_READELF}
+      "-DREQUIRED=$<TARGET_FILE:sunburst-cli>;$<TARGET_FILE:sunburst>;$<TARGET_FILE:test_host>"
+      "-DSKIPPED=${CMAKE_BINARY_DIR}/consumer-test;${CMAKE_BINARY_DIR}/Testing"
+      -P ${PROJECT_SOURCE_DIR}/tests/tools/RunPathsTest.cmake)
+  set_tests_properties(install.run_paths PROPERTIES TIMEOUT 300)
 endif()

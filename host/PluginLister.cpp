@@ -1,6 +1,7 @@
 // The plug-in registry and the loader that opens plug-in libraries so that they register.
 #include "PluginLister.h"
 
+#include "ObjectFileCheck.h"
 #include "Streams.h"
 
 #include <algorithm>
@@ -74,11 +75,19 @@ bool loadPluginLibrary(const std::string &path, std::string &error) {
     error = "cannot load plug-in: empty path";
     return false;
   }
+  // The file checked is the file loaded: a name without a slash is a file in the working
+  // folder, as for any file argument, not a name for the loader's library search.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  std::string reason;
+  if (!isCompleteSharedObject(file, reason)) {
+    error = "cannot load plug-in " + path + ": " + reason;
+    return false;
+  }
   PluginLister &lister = PluginLister::instance();
   const std::size_t before = lister.registeredPlugins().size();
   lister.setCurrentLibrary(path);
   dlerror();
-  void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   lister.setCurrentLibrary(std::string());
   if (handle == nullptr) {
     error = "cannot load plug-in " + path + ": " + loaderMessage();

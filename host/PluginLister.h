@@ -15,7 +15,7 @@ class PluginContext;
 struct RegisteredPlugin {
   std::string name;
   FactoryInterface *factory;
-  std::string library;  // path of the library that registered it; empty for built-ins
+  std::string library; // path of the library that registered it; empty for built-ins
 };
 
 // Process-wide registry. Factories stay registered for the life of the process.
@@ -40,10 +40,12 @@ private:
   std::string currentLibrary_;
 };
 
-// Loads a plug-in library so that its factories register. On failure returns false and
-// says why in `error` (one line, "cannot load plug-in <path>: <reason>"); a library that
-// registers no new plug-in is a failure and is closed again. Loading a library that is loaded
-// already succeeds and registers nothing twice.
+// Loads a plug-in library so that its factories register. `path` names a file (one without a
+// slash is in the working folder; the loader's library search is not used); a file that is not
+// a complete shared object of this machine is refused before the loader maps it. On failure
+// returns false and says why in `error` (one line, "cannot load plug-in <path>: <reason>"); a
+// library that registers no new plug-in is a failure and is closed again. Loading a library
+// that is loaded already succeeds and registers nothing twice.
 bool loadPluginLibrary(const std::string &path, std::string &error);
 // Loads every "lib*.so" in `folder` (the default plug-in folder when empty); returns how many
 // loaded, and appends a line per failure to `errors`.

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace kel;
@@ -137,6 +141,64 @@ TEST(PluginLoader, AFileThatIsNotALibraryIsReported) {
   EXPECT_FALSE(loadPluginLibrary(path, error));
   EXPECT_THAT(error, StartsWith("cannot load plug-in " + path + ": "));
   EXPECT_THAT(error, Not(HasSubstr("\n")));
+}
+
+TEST(PluginLoader, IncompleteOrForeignObjectsAreRefusedBeforeLoading) {
+  std::ifstream in(HOST_TEST_PLUGIN_PATH, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 4096u);
+  Elf64_Ehdr header;
+  std::memcpy(&header, whole.data(), sizeof header);
+  const std::size_t headersEnd = header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr);
+  std::size_t segmentsEnd = 0;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, whole.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    segmentsEnd = std::max<std::size_t>(segmentsEnd, segment.p_offset + segment.p_filesz);
+  }
+  auto patched = [&](std::size_t offset, unsigned char byte) {
+    std::string copy = whole;
+    copy[offset] = static_cast<char>(byte);
+    return copy;
+  };
+  struct Case {
+    const char *what;
+    std::string content;
+    const char *says;
+  };
+  const Case cases[] = {
+      {"cut inside the identification", whole.substr(0, 10), "no ELF header"},
+      {"cut inside the ELF header", whole.substr(0, 40), "truncated"},
+      {"cut inside the program headers", whole.substr(0, headersEnd - 8), "truncated"},
+      {"cut after the program headers", whole.substr(0, headersEnd), "truncated"},
+      {"cut inside the last segment", whole.substr(0, segmentsEnd - 100), "truncated"},
+      {"32-bit class", patched(EI_CLASS, ELFCLASS32), "32-bit"},
+      {"other byte order", patched(EI_DATA, ELFDATA2MSB), "byte order"},
+      {"another machine", patched(offsetof(Elf64_Ehdr, e_machine), EM_AARCH64 & 0xff),
+       "architecture"},
+      {"an executable, not a shared object", patched(offsetof(Elf64_Ehdr, e_type), ET_EXEC),
+       "not a shared object"},
+  };
+  sunburst_test::ScratchFolder folder;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.write("libcut.so", c.content);
+    std::string error;
+    EXPECT_FALSE(loadPluginLibrary(path, error)); // and the process is still alive
+    EXPECT_THAT(error, StartsWith("cannot load plug-in " + path + ": "));
+    EXPECT_THAT(error, HasSubstr(c.says));
+    EXPECT_THAT(error, Not(HasSubstr("\n")));
+  }
+}
+
+TEST(PluginLoader, ANameWithoutASlashIsAFileInTheWorkingFolder) {
+  // The core library can be found on the library search path, but not in this folder.
+  const std::string name = "libkelvane-core.so.0";
+  ASSERT_FALSE(std::filesystem::exists(name));
+  std::string error;
+  EXPECT_FALSE(loadPluginLibrary(name, error));
+  EXPECT_THAT(error, StartsWith("cannot load plug-in " + name + ": "));
+  EXPECT_THAT(error, Not(HasSubstr("registered no new plug-in")));
 }
 
 TEST(PluginLoader, ALibraryThatRegistersNothingIsReported) {

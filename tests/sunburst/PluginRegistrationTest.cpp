@@ -13,10 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -117,6 +122,62 @@ TEST_F(PluginRegistration, RegistryCreatesWorkingObjectsByName) {
   EXPECT_TRUE(algorithm->check(reason));
   EXPECT_TRUE(algorithm->run());
   EXPECT_TRUE(graph.hasLocalProperty(POLYGON_PROPERTY));
+}
+
+// The names of the functions that a shared object's loader calls as its initialisers, in the
+// order it calls them: the entries of .init_array, each resolved from its relative relocation
+// (or the stored address) to the local function symbol at that address.
+std::vector<std::string> initialiserNames(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  if (file.size() < sizeof(Elf64_Ehdr))
+    return names;
+  const auto &header = *reinterpret_cast<const Elf64_Ehdr *>(file.data());
+  const auto *sections = reinterpret_cast<const Elf64_Shdr *>(file.data() + header.e_shoff);
+  const char *sectionNames = file.data() + sections[header.e_shstrndx].sh_offset;
+  const Elf64_Shdr *initArray = nullptr, *symbols = nullptr;
+  std::vector<const Elf64_Shdr *> relocations;
+  for (unsigned i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr &section = sections[i];
+    if (std::strcmp(sectionNames + section.sh_name, ".init_array") == 0)
+      initArray = &section;
+    else if (section.sh_type == SHT_SYMTAB)
+      symbols = &section;
+    else if (section.sh_type == SHT_RELA)
+      relocations.push_back(&section);
+  }
+  if (initArray == nullptr || symbols == nullptr)
+    return names;
+  const char *symbolNames = file.data() + sections[symbols->sh_link].sh_offset;
+  for (Elf64_Addr slot = initArray->sh_addr; slot < initArray->sh_addr + initArray->sh_size;
+       slot += 8) {
+    Elf64_Addr target = 0;
+    std::memcpy(&target, file.data() + initArray->sh_offset + (slot - initArray->sh_addr), 8);
+    for (const Elf64_Shdr *section : relocations) {
+      const auto *rela = reinterpret_cast<const Elf64_Rela *>(file.data() + section->sh_offset);
+      for (std::size_t k = 0; k < section->sh_size / sizeof(Elf64_Rela); ++k)
+        if (rela[k].r_offset == slot && ELF64_R_TYPE(rela[k].r_info) == R_X86_64_RELATIVE)
+          target = static_cast<Elf64_Addr>(rela[k].r_addend);
+    }
+    std::string name = "?";
+    const auto *symbol = reinterpret_cast<const Elf64_Sym *>(file.data() + symbols->sh_offset);
+    for (std::size_t k = 0; k < symbols->sh_size / sizeof(Elf64_Sym); ++k)
+      if (ELF64_ST_TYPE(symbol[k].st_info) == STT_FUNC && symbol[k].st_value == target)
+        name = symbolNames + symbol[k].st_name;
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(PluginModule, RegistrationIsTheLastInitialiser) {
+  const std::vector<std::string> names = initialiserNames(MODULE_PATH);
+  ASSERT_FALSE(names.empty()) << "no initialisers found in " << MODULE_PATH;
+  std::string all;
+  for (const std::string &name : names)
+    all += name + " ";
+  EXPECT_NE(names.back().find("SunBurstPlugin"), std::string::npos) << all;
+  EXPECT_EQ(all.find("SunBurstPlugin"), all.rfind("SunBurstPlugin")) << all;
 }
 
 // The parameter list and constructor, on an instance built directly.

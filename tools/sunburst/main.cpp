@@ -2,6 +2,7 @@
 // embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
 #include "Options.h"
+#include "WorkerThreads.h"
 #include "layout/LayoutDriver.h"
 #include "picture/PictureBuilder.h"
 #include "prepare/TreePreparation.h"
@@ -258,6 +259,7 @@ int main(int argc, char **argv) {
     const ParseOutcome parsed = parseCommandLine(argc, argv, options, std::cout, std::cerr);
     if (!parsed.run)
       return parsed.exitCode;
+    startWorkerThreads();
     return runCommand(options);
   } catch (const std::bad_alloc &) {
     return fail("out of memory");

@@ -1,0 +1,80 @@
+// The command under an address-space limit (ulimit -v): whatever the limit, a run either
+// succeeds or ends with the one line "sunburst: out of memory" and exit status 1; it is never
+// killed (the OpenMP runtime aborts when it cannot create its threads late in a run).
+#include "CommandRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace sunburst_test;
+
+// How a run under a limit ended: its exit status or signal, and its standard error.
+struct LimitedRun {
+  bool exited = false;
+  int status = 0;
+  std::string err;
+};
+
+// Runs the command with `args` in `dir` under an address-space limit of `megabytes`.
+LimitedRun runUnderLimit(const std::vector<std::string> &args, const ScratchFolder &dir,
+                         unsigned long megabytes) {
+  const std::string errPath = dir.file("stderr.txt");
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{megabytes << 20, megabytes << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (chdir(dir.path().c_str()) != 0)
+      _exit(127);
+    std::vector<char *> argv{const_cast<char *>(SUNBURST_EXECUTABLE)};
+    for (const std::string &arg : args)
+      argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(SUNBURST_EXECUTABLE, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  LimitedRun run;
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  run.err = fileText(errPath);
+  return run;
+}
+
+TEST(CommandUnderMemoryLimit, RunsOrSaysOutOfMemory) {
+  ScratchFolder dir;
+  std::string folded;
+  for (int i = 0; i < 300; ++i)
+    for (int j = 0; j < 300; ++j)
+      folded += "root;dir" + std::to_string(i) + ";file" + std::to_string(j) + " 1\n";
+  const std::string input = dir.write("input.folded", folded);
+  int succeeded = 0, outOfMemory = 0;
+  for (unsigned long megabytes = 40; megabytes <= 400; megabytes += 40) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    const LimitedRun run = runUnderLimit({input, "-o", dir.file("out.svg")}, dir, megabytes);
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.status << ": " << run.err;
+    if (run.status == 0) {
+      ++succeeded;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sunburst: out of memory\n");
+    ++outOfMemory;
+  }
+  // The range covers both outcomes, so the limit is really felt.
+  EXPECT_GE(succeeded, 1);
+  EXPECT_GE(outOfMemory, 1);
+}
+
+} // namespace
