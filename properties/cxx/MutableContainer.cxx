@@ -381,7 +381,9 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
     };
     std::unique_ptr<ValueQueue> queue;
     std::unique_ptr<ValueTable> table;
+    std::vector<bool> kept; // for the commit, which must not allocate
     try {
+      kept.assign(cover, false);
       for (std::size_t k = 0; k < count; ++k)
         copies.push_back(makeStored(std::move(values[k])));
       if (state == VectorState) {
@@ -421,7 +423,6 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
     }
 
     // Commit: release the values the batch replaced (also earlier stores of a repeated index).
-    std::vector<bool> kept(cover, false);
     for (std::size_t k = count; k-- > 0;) {
       if (kept[indices[k]])
         dropStored(copies[k]);
@@ -461,6 +462,10 @@ bool MutableContainer<TYPE>::switchDue(StorageState state, unsigned int low, uns
 
 template <class TYPE>
 void MutableContainer<TYPE>::compress(unsigned int low, unsigned int high, unsigned int count) {
+  // A span too short to switch is settled before the state is looked at, so only the density
+  // check of a span of 11 indices or more guards (and reports) the state.
+  if (high == NO_INDEX || high - low < SWITCH_MIN_SPAN)
+    return;
   switch (state_) {
   case VectorState:
     if (switchDue(VectorState, low, high, count))
