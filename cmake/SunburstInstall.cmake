@@ -43,6 +43,12 @@ function(sunburst_runpath target build_folder install_runpath destination)
     COMPONENT runtime)
 endfunction()
 
+# The host library needs no folder of the build tree, only those of the libraries it links
+# (clang's OpenMP runtime lives outside the system folders): the same run path built and
+# installed, so it is never rewritten, and never padded with an empty entry for that.
+set_target_properties(kelvane-core PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+  INSTALL_RPATH_USE_LINK_PATH ON)
+
 # The plug-in lives two levels below the library folder; the command one level beside it.
 if(TARGET sunburst)
   install(TARGETS sunburst LIBRARY DESTINATION ${SUNBURST_PLUGIN_INSTALL_DIR} COMPONENT runtime)
