@@ -14,9 +14,9 @@ namespace {
 
 // Under an address-space limit, one worker thread per this much of it: each thread's stack
 // takes its share (8 MB by default), and the input needs the rest.
-constexpr unsigned long long kAddressSpacePerThread = 64ull << 20;
+constexpr unsigned long long ADDRESS_SPACE_PER_THREAD = 64ull << 20;
 // And one allocator arena per this much: an arena's first heap reserves 64 MB.
-constexpr unsigned long long kAddressSpacePerArena = 512ull << 20;
+constexpr unsigned long long ADDRESS_SPACE_PER_ARENA = 512ull << 20;
 
 // The address-space limit of this process in bytes; 0 when there is none.
 unsigned long long addressSpaceLimit() {
@@ -35,10 +35,10 @@ void fitToAddressSpaceLimit() {
   const unsigned long long limit = addressSpaceLimit();
   if (limit == 0)
     return;
-  const int threads = shareOf(limit, kAddressSpacePerThread, omp_get_max_threads());
+  const int threads = shareOf(limit, ADDRESS_SPACE_PER_THREAD, omp_get_max_threads());
   omp_set_num_threads(threads);
 #if defined(__GLIBC__)
-  mallopt(M_ARENA_MAX, shareOf(limit, kAddressSpacePerArena, threads));
+  mallopt(M_ARENA_MAX, shareOf(limit, ADDRESS_SPACE_PER_ARENA, threads));
 #endif
 }
 
