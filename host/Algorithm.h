@@ -22,7 +22,10 @@ public:
   // Does the work; false on failure.
   virtual bool run() = 0;
   // Whether the algorithm can run; on false `reason` says why. True by default.
-  virtual bool check(std::string &reason) { (void)reason; return true; }
+  virtual bool check(std::string &reason) {
+    (void)reason;
+    return true;
+  }
 
   Graph *graph = nullptr;
   PluginProgress *progress = nullptr;

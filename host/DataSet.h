@@ -20,12 +20,10 @@ public:
   DataSet &operator=(const DataSet &other);
 
   // Stores a copy of `value` under `key`, replacing the value of an existing entry in place.
-  template <class T>
-  void set(const std::string &key, const T &value);
+  template <class T> void set(const std::string &key, const T &value);
   // Copies the value under `key` into `value`; false, leaving `value`, when the key is absent
   // or its entry holds another type.
-  template <class T>
-  bool get(const std::string &key, T &value) const;
+  template <class T> bool get(const std::string &key, T &value) const;
   // Whether an entry has this key.
   bool exists(const std::string &key) const;
   // The type of the value under `key`; null when absent.
@@ -42,8 +40,7 @@ private:
     virtual const std::type_info &type() const = 0;
     virtual Holder *clone() const = 0;
   };
-  template <class T>
-  struct TypedHolder final : Holder {
+  template <class T> struct TypedHolder final : Holder {
     explicit TypedHolder(const T &v) : value(v) {}
     const std::type_info &type() const override { return typeid(T); }
     Holder *clone() const override { return new TypedHolder(value); }
@@ -55,8 +52,7 @@ private:
   std::vector<std::pair<std::string, std::unique_ptr<Holder>>> entries_;
 };
 
-template <class T>
-void DataSet::set(const std::string &key, const T &value) {
+template <class T> void DataSet::set(const std::string &key, const T &value) {
   auto fresh = std::make_unique<TypedHolder<T>>(value);
   for (auto &entry : entries_)
     if (entry.first == key) {
@@ -66,10 +62,10 @@ void DataSet::set(const std::string &key, const T &value) {
   entries_.emplace_back(key, std::move(fresh));
 }
 
-template <class T>
-bool DataSet::get(const std::string &key, T &value) const {
+template <class T> bool DataSet::get(const std::string &key, T &value) const {
   const Holder *h = find(key);
-  if (h == nullptr || h->type() != typeid(T)) return false;
+  if (h == nullptr || h->type() != typeid(T))
+    return false;
   value = static_cast<const TypedHolder<T> *>(h)->value;
   return true;
 }

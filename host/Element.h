@@ -8,8 +8,7 @@
 namespace kel {
 
 // A typed 32-bit element id; Tag keeps nodes and edges apart as distinct types.
-template <class Tag>
-struct ElementId {
+template <class Tag> struct ElementId {
   unsigned int id;
   // The invalid handle: all ones, never a stored index.
   constexpr ElementId() : id(UINT_MAX) {}
@@ -30,7 +29,6 @@ using edge = ElementId<EdgeTag>;
 
 } // namespace kel
 
-template <class Tag>
-struct std::hash<kel::ElementId<Tag>> {
+template <class Tag> struct std::hash<kel::ElementId<Tag>> {
   size_t operator()(kel::ElementId<Tag> e) const noexcept { return std::hash<unsigned>()(e.id); }
 };

@@ -22,7 +22,7 @@ public:
   void disableListening(const Graph *g);
 
 protected:
-  Graph *_parentGraph;  // the root of the iterated graph
+  Graph *_parentGraph; // the root of the iterated graph
   unsigned int _reserved = 0;
 };
 

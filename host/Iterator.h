@@ -10,8 +10,7 @@ namespace kel {
 
 // Abstract forward iterator; call next() only after hasNext() returned true.
 // Iterators returned by the host belong to the caller, who deletes them.
-template <class T>
-class Iterator {
+template <class T> class Iterator {
 public:
   virtual ~Iterator() = default;
   // The current element, then advance.
@@ -21,8 +20,7 @@ public:
 };
 
 // Iterates over its own copy of a sequence.
-template <class T>
-class VectorIterator : public Iterator<T> {
+template <class T> class VectorIterator : public Iterator<T> {
 public:
   explicit VectorIterator(std::vector<T> elements) : elements_(std::move(elements)) {}
   T next() override { return elements_[pos_++]; }

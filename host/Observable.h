@@ -18,7 +18,7 @@ enum class EventType {
   AfterSetAllNodeValue,
   BeforeSetAllEdgeValue,
   AfterSetAllEdgeValue,
-  Deleted,  // the sender is being destroyed: compare its address, call nothing on it
+  Deleted, // the sender is being destroyed: compare its address, call nothing on it
 
 };
 
@@ -65,7 +65,7 @@ private:
   std::vector<Observable *> observers_;
   // What this object observes, so that its destruction can withdraw.
   std::vector<Observable *> subjects_;
-  unsigned int deliveries_ = 0;  // deliveries in progress (sendEvent may nest)
+  unsigned int deliveries_ = 0; // deliveries in progress (sendEvent may nest)
   bool hasHoles_ = false;
 };
 

@@ -36,7 +36,7 @@ public:
   virtual std::string programmingLanguage() const;
 
 private:
-  std::string hostText_;  // the host's own field; plug-ins never touch it
+  std::string hostText_; // the host's own field; plug-ins never touch it
 };
 
 // Creates plug-in objects; registered with PluginLister at load time.

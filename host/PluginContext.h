@@ -28,7 +28,11 @@ class PluginProgress {
 public:
   virtual ~PluginProgress() = default;
   // Reports `step` of `maxStep`; returns false when the user asked to stop.
-  virtual bool progress(int step, int maxStep) { (void)step; (void)maxStep; return true; }
+  virtual bool progress(int step, int maxStep) {
+    (void)step;
+    (void)maxStep;
+    return true;
+  }
 };
 
 } // namespace kel

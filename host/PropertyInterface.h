@@ -123,7 +123,7 @@ protected:
   MetaValueCalculator *metaValueCalculator = nullptr;
 
 private:
-  friend class Graph;  // sets `name` when the property is attached
+  friend class Graph; // sets `name` when the property is attached
   void notify(EventType type, unsigned int id) { sendEvent(Event{this, type, id}); }
 };
 

@@ -10,8 +10,7 @@ namespace kel {
 
 // One T per node of `graph`; entry i belongs to the node at position i. The graph must not
 // gain or lose nodes while the array is in use.
-template <class T>
-class NodeStaticProperty {
+template <class T> class NodeStaticProperty {
 public:
   explicit NodeStaticProperty(const Graph *graph, const T &fill = T())
       : graph_(graph), values_(graph->nodeCount(), fill) {}

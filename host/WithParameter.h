@@ -13,8 +13,8 @@ enum ParameterDirection : int { IN_PARAM = 0, OUT_PARAM = 1, INOUT_PARAM = 2 };
 // One declared parameter.
 struct ParameterDescription {
   std::string name;
-  std::string typeName;   // typeid(T).name() of the value type
-  std::string help;       // as generateParameterHTMLDocumentation returned it
+  std::string typeName; // typeid(T).name() of the value type
+  std::string help;     // as generateParameterHTMLDocumentation returned it
   std::string defaultValue;
   bool mandatory;
   ParameterDirection direction;
@@ -41,9 +41,9 @@ public:
   std::size_t size() const { return parameters_.size(); }
 
 private:
-  void addDescription(const std::string &name, const std::string &typeName,
-                      const std::string &help, const std::string &defaultText, bool required,
-                      ParameterDirection direction, const std::string &valuesHelp);
+  void addDescription(const std::string &name, const std::string &typeName, const std::string &help,
+                      const std::string &defaultText, bool required, ParameterDirection direction,
+                      const std::string &valuesHelp);
   std::vector<ParameterDescription> parameters_;
 };
 

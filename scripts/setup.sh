@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libomp-dev libgtest-dev libgmock-dev libsimdjson-dev libcli11-dev libpng-dev)
+packages=(cmake ninja-build g++ clang-format libomp-dev libgtest-dev libgmock-dev libsimdjson-dev libcli11-dev libpng-dev)
 # PNG and PDF pictures through cairo, in the font the picture's labels are measured for; the
 # picture tests also draw SVG with librsvg and PDF with poppler.
 packages+=(pkg-config libcairo2-dev fonts-dejavu-core librsvg2-bin poppler-utils)
