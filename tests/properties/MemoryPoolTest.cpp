@@ -3,6 +3,7 @@
 #include "properties/memorypool.h"
 
 #include "host/ThreadManager.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -13,13 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// A chunk request that malloc cannot serve must come back as null, not end the process.
+// Under AddressSanitizer a chunk request that malloc cannot serve must come back as null, not
+// end the process; a plain build never calls this.
 extern "C" const char *__asan_default_options() {
   return "allocator_may_return_null=1";
 }
-#endif
 
 using kel::MemoryPool;
 using kel::ThreadManager;
@@ -151,17 +150,15 @@ TEST(MemoryPool, SlotReleasedByAnotherThreadJoinsThatThreadsList) {
 }
 
 TEST(MemoryPool, DestroyedManagerFreesItsChunks) {
-#if defined(__SANITIZE_ADDRESS__)
+  if (!sunburst_test::underAddressSanitizer())
+    GTEST_SKIP() << "needs the leak checker of an AddressSanitizer build";
   {
     MemoryPool<Probe<6>>::MemoryChunkManager manager;
     for (int i = 0; i < 45; ++i)
       manager.getObject(); // three chunks
     EXPECT_EQ(manager.chunkCount(ThreadManager::getThreadNumber()), 3u);
   }
-  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#else
-  GTEST_SKIP() << "needs the leak checker of an AddressSanitizer build";
-#endif
+  EXPECT_EQ(sunburst_test::leakCheckNow(), 0);
 }
 
 } // namespace

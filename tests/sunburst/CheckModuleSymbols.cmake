@@ -14,7 +14,9 @@ string(REPLACE "\n" ";" lines "${table}")
 set(mangled "")
 foreach(line ${lines})
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
-  if(name STREQUAL "" OR name MATCHES "^_Z(N|NK)?St|^_ZN9__gnu_cxx|^__|^_(init|fini)$|^\\.gomp_critical_user_")
+  # Type information of plain function types (_ZTIF..., _ZTSF...) is what clang's
+  # function-call sanitizer emits for every function it checks; no host names it.
+  if(name STREQUAL "" OR name MATCHES "^_ZZ?(N|NK)?St|^_ZN9__gnu_cxx|^__|^_(init|fini)$|^\\.gomp_critical_user_|^_ZT[IS]F")
     continue()
   endif()
   list(APPEND mangled "${name}")

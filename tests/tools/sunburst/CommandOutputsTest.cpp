@@ -1,6 +1,7 @@
 // The sunburst executable's outputs: standard output, special files, outputs that would
 // destroy something, and interrupts while writing.
 #include "CommandRunner.h"
+#include "support/Sanitizers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -202,6 +203,8 @@ TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSigna
 // allocation fails, in the reader, the layout or a writer: one line, exit 1, and the old outputs
 // stay.
 TEST(CommandOutputs, RunningOutOfMemoryIsOneLineAndKeepsTheOldOutputs) {
+  if (underAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
   ScratchFolder cwd;
   std::string chain;
   for (int i = 0; i < 300000; ++i)

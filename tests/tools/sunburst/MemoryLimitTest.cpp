@@ -2,6 +2,7 @@
 // succeeds or ends with the one line "sunburst: out of memory" and exit status 1; it is never
 // killed (the OpenMP runtime aborts when it cannot create its threads late in a run).
 #include "CommandRunner.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,8 @@ LimitedRun runUnderLimit(const std::vector<std::string> &args, const ScratchFold
 }
 
 TEST(CommandUnderMemoryLimit, RunsOrSaysOutOfMemory) {
+  if (underAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
   ScratchFolder dir;
   std::string folded;
   for (int i = 0; i < 300; ++i)
