@@ -11,7 +11,8 @@ packages+=(pkg-config libcairo2-dev fonts-dejavu-core librsvg2-bin poppler-utils
 # The tools whose JSON outputs the reader tests make and read back; npm is also what installs
 # the browser tests' packages. Debian packs npm apart from node; some node builds bring their own.
 packages+=(tree ncdu)
-# The fuzzers (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes.
+# The fuzzers (scripts/fuzz.sh) and the sanitizer build (scripts/sanitize.sh): clang with its
+# libFuzzer and sanitizer runtimes.
 packages+=(clang libclang-rt-14-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [ "${WITH_BROWSER:-0}" = 1 ]; then packages+=(chromium nodejs); fi
