@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in a build folder of their own and runs each for a
 # while on a copy of its seed corpus; fails on the first finding (crash, sanitizer report,
 # leak, timeout), leaving the input that caused it in the findings folder.
-#   FUZZ_SECONDS     how long each target runs (default 15)
+#   FUZZ_SECONDS     how long each target runs (default 20)
 #   FUZZ_BUILD_DIR   the build folder (default build-fuzz)
 #   FUZZ_TARGETS     the targets to run, separated by spaces (default: all of fuzz/corpus)
 #   FUZZ_FINDINGS    where findings are kept (default <build folder>/fuzz-findings)
@@ -12,7 +12,7 @@ if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 1
 fi
-seconds="${FUZZ_SECONDS:-15}"
+seconds="${FUZZ_SECONDS:-20}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 findings="${FUZZ_FINDINGS:-$build/fuzz-findings}"
 targets="${FUZZ_TARGETS:-$(cd fuzz/corpus && echo *)}"
