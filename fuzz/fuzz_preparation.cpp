@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<double> sizes = tree.subtreeSizes();
     for (const auto &node : tree.nodes)
       for (std::size_t k = 1; k < node.children.size(); ++k)
-        if (sizes[node.children[k - 1]] < sizes[node.children[k]])
+        // Subtree sizes are sums taken in another order here than in the preparation, so
+        // siblings of equal weight may differ in their last bits.
+        if (sizes[node.children[k - 1]] < sizes[node.children[k]] * (1 - 1e-9))
           fuzzsupport::fail("siblings are not sorted largest first");
   }
   return 0;
