@@ -102,9 +102,23 @@ struct Frame {
   };
   struct ObjectWalk {
     od::object_iterator at;
+    // Stands the walk on the first member of `value`, which must be an object.
+    template <typename Value> error_code open(Value &value) {
+      od::object object;
+      if (error_code e = value.get_object().get(object))
+        return e;
+      return object.begin().get(at);
+    }
   };
   struct ArrayWalk {
     od::array_iterator at;
+    // Stands the walk on the first element of `value`, which must be an array.
+    template <typename Value> error_code open(Value &value) {
+      od::array array;
+      if (error_code e = value.get_array().get(array))
+        return e;
+      return array.begin().get(at);
+    }
   };
 
   Kind kind;
@@ -184,33 +198,23 @@ public:
     while (!stack_.empty()) {
       const std::size_t at = stack_.size() - 1;
       if (std::holds_alternative<Frame::ObjectWalk>(stack_[at].walk)) {
-        auto &w = std::get<Frame::ObjectWalk>(stack_[at].walk);
-        if (stack_[at].started)
-          ++w.at;
-        stack_[at].started = true;
-        if (atEnd(w.at)) {
-          finish(at);
+        Frame::ObjectWalk *w = nextItem<Frame::ObjectWalk>(at);
+        if (w == nullptr)
           continue;
-        }
         od::field field;
         std::string_view key;
-        if (error_code e = (*w.at).get(field))
+        if (error_code e = (*w->at).get(field))
           return e;
         if (error_code e = keyOf(field).get(key))
           return e;
         if (error_code e = onField(at, key, field.value()))
           return e;
       } else {
-        auto &w = std::get<Frame::ArrayWalk>(stack_[at].walk);
-        if (stack_[at].started)
-          ++w.at;
-        stack_[at].started = true;
-        if (atEnd(w.at)) {
-          finish(at);
+        Frame::ArrayWalk *w = nextItem<Frame::ArrayWalk>(at);
+        if (w == nullptr)
           continue;
-        }
         od::value item;
-        if (error_code e = (*w.at).get(item))
+        if (error_code e = (*w->at).get(item))
           return e;
         if (error_code e = onItem(at, item))
           return e;
@@ -250,13 +254,12 @@ private:
 
   std::string recordPlace(int record) const { return "record " + std::to_string(record) + ": "; }
 
-  // Opens a frame over an object or an array value.
-  template <typename Value> error_code pushObject(Value &value, Frame::Kind kind, int node) {
-    od::object object;
-    Frame::ObjectWalk w;
-    if (error_code e = value.get_object().get(object))
-      return e;
-    if (error_code e = object.begin().get(w.at))
+  // Opens a frame of `kind` over `value`, walked as Walk says (an object's members or an
+  // array's elements).
+  template <typename Walk, typename Value>
+  error_code push(Value &value, Frame::Kind kind, int node) {
+    Walk w;
+    if (error_code e = w.open(value))
       return e;
     Frame f{};
     f.kind = kind;
@@ -267,19 +270,25 @@ private:
       keys_.emplace_back();
     return SUCCESS;
   }
+  template <typename Value> error_code pushObject(Value &value, Frame::Kind kind, int node) {
+    return push<Frame::ObjectWalk>(value, kind, node);
+  }
   template <typename Value> error_code pushArray(Value &value, Frame::Kind kind, int node) {
-    od::array array;
-    Frame::ArrayWalk w;
-    if (error_code e = value.get_array().get(array))
-      return e;
-    if (error_code e = array.begin().get(w.at))
-      return e;
-    Frame f{};
-    f.kind = kind;
-    f.node = node;
-    f.walk = w;
-    stack_.push_back(f);
-    return SUCCESS;
+    return push<Frame::ArrayWalk>(value, kind, node);
+  }
+
+  // Moves the walk of the frame at `at` (the top one) to its next item and returns it; at the
+  // walk's end closes the frame and returns null.
+  template <typename Walk> Walk *nextItem(std::size_t at) {
+    Frame &f = stack_[at];
+    Walk &w = std::get<Walk>(f.walk);
+    if (f.started)
+      ++w.at;
+    f.started = true;
+    if (!atEnd(w.at))
+      return &w;
+    finish(at);
+    return nullptr;
   }
 
   // Reads any value, checking it; containers are walked later through frames. When `shown`
