@@ -3,6 +3,7 @@
 // progress line.
 #include "read/DirectoryReader.h"
 #include "CommandRunner.h"
+#include "ReaderTestSupport.h"
 #include "read/FoldedReader.h"
 
 #include <gmock/gmock.h>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 using namespace sunburst_cli;
+using sunburst_test::nodeRows;
 using sunburst_test::ScratchFolder;
+using sunburst_test::shellOutput;
 using ::testing::HasSubstr;
 
 namespace {
@@ -27,28 +30,6 @@ std::map<std::string, double> leafSizes(const Hierarchy &t) {
     if (t.nodes[i].children.empty())
       sizes[t.pathOf(i)] = t.nodes[i].size;
   return sizes;
-}
-
-// Every node as "path=size" in pre-order.
-std::vector<std::string> rows(const Hierarchy &t) {
-  std::vector<std::string> all;
-  for (int i : t.preOrder())
-    all.push_back(t.pathOf(i) + "=" + std::to_string(static_cast<long long>(t.nodes[i].size)));
-  return all;
-}
-
-// Standard output of a shell command run in `cwd`.
-std::string outputOf(const std::string &command, const std::string &cwd) {
-  const std::string line = "cd '" + cwd + "' && " + command;
-  std::FILE *pipe = ::popen(line.c_str(), "r");
-  std::string text;
-  if (pipe == nullptr)
-    return text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  ::pclose(pipe);
-  return text;
 }
 
 DirectoryScanOptions apparent() {
@@ -191,7 +172,7 @@ TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
     ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", options, scanned, stats, nullptr, error))
         << error;
     const std::string du =
-        outputOf(apparentSize ? "du -ab tree" : "du -a --block-size=1 tree", dir.path());
+        shellOutput(apparentSize ? "du -ab tree" : "du -a --block-size=1 tree", dir.path());
     ASSERT_NE(du, "");
     Hierarchy listed;
     PathListForm form;
@@ -201,7 +182,7 @@ TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
     for (HierarchyNode &n : listed.nodes)
       std::sort(n.children.begin(), n.children.end(),
                 [&](int a, int b) { return listed.nodes[a].name < listed.nodes[b].name; });
-    EXPECT_EQ(rows(scanned), rows(listed)) << du;
+    EXPECT_EQ(nodeRows(scanned), nodeRows(listed)) << du;
     // The root's total is du's total for the folder.
     std::vector<std::string> total;
     const double scannedTotal = scanned.subtreeSize(0) + [&] {
@@ -211,7 +192,7 @@ TEST(DirectoryReader, SizesAreDiskUsageAsDuCountsThemOrApparentWithTheOption) {
       return inner;
     }();
     EXPECT_EQ(std::to_string(static_cast<long long>(scannedTotal)) + "\ttree\n",
-              outputOf(apparentSize ? "du -sb tree" : "du -s --block-size=1 tree", dir.path()));
+              shellOutput(apparentSize ? "du -sb tree" : "du -s --block-size=1 tree", dir.path()));
     for (int c : scanned.nodes[0].children)
       if (scanned.nodes[c].name == "sparse") {
         if (apparentSize)
@@ -235,14 +216,15 @@ TEST(DirectoryReader, ExcludedEntriesAreLeftOutByNameOrPath) {
   DirectoryScanStats stats;
   std::string error;
   ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", options, t, stats, nullptr, error)) << error;
-  EXPECT_EQ(rows(t),
+  EXPECT_EQ(nodeRows(t),
             (std::vector<std::string>{"tree=0", "tree/keep.txt=1", "tree/other=0",
                                       "tree/other/cache=0", "tree/other/cache/y=1", "tree/sub=0"}));
   EXPECT_EQ(stats.excluded, 3);
   // du leaves out the same entries.
-  const std::string du = outputOf("du -ab --exclude='*.o' --exclude='*/sub/cache' tree | cut -f2 "
-                                  "| sort",
-                                  dir.path());
+  const std::string du =
+      shellOutput("du -ab --exclude='*.o' --exclude='*/sub/cache' tree | cut -f2 "
+                  "| sort",
+                  dir.path());
   EXPECT_EQ(du,
             "tree\ntree/keep.txt\ntree/other\ntree/other/cache\ntree/other/cache/y\ntree/sub\n");
 }

@@ -3,42 +3,21 @@
 // the listings of du and find on a folder the test makes, which must read into the tree that
 // the folder scan makes of it.
 #include "CommandRunner.h"
+#include "ReaderTestSupport.h"
 #include "read/DirectoryReader.h"
 #include "read/FoldedReader.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 using namespace sunburst_cli;
-using sunburst_test::ScratchFolder;
+using namespace sunburst_test;
 
 namespace {
 
-// Every node as "path=size" in pre-order, siblings in name order when `byName`.
-std::vector<std::string> rows(Hierarchy t, bool byName = false) {
-  if (byName)
-    for (HierarchyNode &n : t.nodes)
-      std::sort(n.children.begin(), n.children.end(),
-                [&](int a, int b) { return t.nodes[a].name < t.nodes[b].name; });
-  std::vector<std::string> all;
-  for (int i : t.preOrder()) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", t.nodes[i].size);
-    all.push_back(t.pathOf(i) + "=" + size);
-  }
-  return all;
-}
-
-struct Read {
-  bool ok = false;
-  Hierarchy tree;
-  PathListForm form;
-  std::string error;
-};
+using Read = ReadOutcome<PathListForm>;
 
 Read readList(const std::string &text, FolderSizes sizes = FolderSizes::Auto) {
   Read r;
@@ -46,21 +25,6 @@ Read readList(const std::string &text, FolderSizes sizes = FolderSizes::Auto) {
   return r;
 }
 
-// Standard output of a shell command run in `cwd`.
-std::string outputOf(const std::string &command, const std::string &cwd) {
-  const std::string line = "cd '" + cwd + "' && " + command;
-  std::FILE *pipe = ::popen(line.c_str(), "r");
-  std::string text;
-  if (pipe == nullptr)
-    return text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    text.append(buffer, n);
-  ::pclose(pipe);
-  return text;
-}
-
-using Rows = std::vector<std::string>;
 using Order = PathListForm::Order;
 
 } // namespace
@@ -116,7 +80,7 @@ TEST(PathList, EachFormReadsIntoItsTree) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.form.order, c.order);
     EXPECT_EQ(r.form.totals, c.totals);
-    EXPECT_EQ(rows(r.tree), c.rows);
+    EXPECT_EQ(nodeRows(r.tree), c.rows);
   }
 }
 
@@ -156,7 +120,7 @@ TEST(PathList, ListingsOfDuAndFindReadLikeTheFolderScan) {
   std::string error;
   ASSERT_TRUE(readDirectory(dir.file("tree"), "tree", options, scanned, stats, nullptr, error))
       << error;
-  const Rows expected = rows(scanned, true);
+  const Rows expected = nodeRows(scanned, true);
 
   const struct {
     const char *command;
@@ -169,33 +133,33 @@ TEST(PathList, ListingsOfDuAndFindReadLikeTheFolderScan) {
   };
   for (const auto &l : listings) {
     SCOPED_TRACE(l.command);
-    const std::string text = outputOf(l.command, dir.path());
+    const std::string text = shellOutput(l.command, dir.path());
     ASSERT_NE(text, "");
     const Read r = readList(text);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.form.order, l.order);
     EXPECT_EQ(r.form.totals, l.totals);
     EXPECT_TRUE(r.form.rootFromList);
-    EXPECT_EQ(rows(r.tree, true), expected) << text;
+    EXPECT_EQ(nodeRows(r.tree, true), expected) << text;
   }
 
   // Absolute paths and "./" prefixes give the same tree below the root.
-  Read absolute = readList(outputOf("du -ab \"$PWD/tree\"", dir.path()));
+  Read absolute = readList(shellOutput("du -ab \"$PWD/tree\"", dir.path()));
   ASSERT_TRUE(absolute.ok) << absolute.error;
   EXPECT_EQ(absolute.tree.nodes[0].name, dir.file("tree"));
-  Read dotted = readList(outputOf("find . -printf '%s\\t%p\\n'", dir.file("tree")));
+  Read dotted = readList(shellOutput("find . -printf '%s\\t%p\\n'", dir.file("tree")));
   ASSERT_TRUE(dotted.ok) << dotted.error;
   EXPECT_EQ(dotted.tree.nodes[0].name, "in");
   absolute.tree.nodes[0].name = dotted.tree.nodes[0].name = "tree";
-  EXPECT_EQ(rows(absolute.tree, true), expected);
-  EXPECT_EQ(rows(dotted.tree, true), expected);
+  EXPECT_EQ(nodeRows(absolute.tree, true), expected);
+  EXPECT_EQ(nodeRows(dotted.tree, true), expected);
 
   // A bare listing has the same shape, every entry counting 1.
-  const Read bare = readList(outputOf("find tree", dir.path()));
+  const Read bare = readList(shellOutput("find tree", dir.path()));
   ASSERT_TRUE(bare.ok) << bare.error;
   EXPECT_EQ(bare.form.order, Order::Bare);
   Hierarchy ones = scanned;
   for (HierarchyNode &n : ones.nodes)
     n.size = 1;
-  EXPECT_EQ(rows(bare.tree, true), rows(ones, true));
+  EXPECT_EQ(nodeRows(bare.tree, true), nodeRows(ones, true));
 }

@@ -1,37 +1,20 @@
 // Tests of CSV and TSV tables: records and paths read into the tree of their JSON equivalent,
 // RFC 4180 quoting, columns guessed or chosen, and a table of refused tables naming the line.
 #include "read/TableReader.h"
+#include "ReaderTestSupport.h"
 #include "read/JsonReader.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 using namespace sunburst_cli;
+using namespace sunburst_test;
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
-// Every node as "path=size" in pre-order.
-Rows rows(const Hierarchy &t) {
-  Rows all;
-  for (int i : t.preOrder()) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", t.nodes[i].size);
-    all.push_back(t.pathOf(i) + "=" + size);
-  }
-  return all;
-}
-
-struct Read {
-  bool ok = false;
-  Hierarchy tree;
-  TableForm form;
-  std::string error;
-};
+using Read = ReadOutcome<TableForm>;
 
 Read readCsv(const std::string &text, char delimiter = ',', TableColumns columns = {}) {
   Read r;
@@ -43,7 +26,7 @@ Rows jsonRows(const std::string &text) {
   Hierarchy t;
   std::string error;
   EXPECT_TRUE(readJson(text, "t.json", "t", JsonFields{}, true, t, error)) << error;
-  return rows(t);
+  return nodeRows(t);
 }
 
 } // namespace
@@ -80,7 +63,7 @@ TEST(TableReader, RecordsAndPathsReadIntoTheTreeOfTheirJsonEquivalent) {
     const Read r = readCsv(t.text, t.delimiter);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.form.paths, t.paths);
-    EXPECT_EQ(rows(r.tree), json);
+    EXPECT_EQ(nodeRows(r.tree), json);
   }
 }
 
@@ -92,15 +75,15 @@ TEST(TableReader, QuotedFieldsFollowRfc4180) {
                          "b,r,2,\"x,y\"\n"
                          "c,r,3,\"\"\n");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(rows(r.tree), (Rows{"the \"root\"=0", "the \"root\"/two\nlines=1", "the \"root\"/x,y=2",
-                                "the \"root\"/c=3"}));
+  EXPECT_EQ(nodeRows(r.tree), (Rows{"the \"root\"=0", "the \"root\"/two\nlines=1",
+                                    "the \"root\"/x,y=2", "the \"root\"/c=3"}));
 }
 
 TEST(TableReader, ColumnsAreGuessedOrChosenAndSaid) {
   const std::string text = "Node ID,Parent_Id,Label,Bytes,Other\nr,,Root,,9\na,r,Alpha,4,8\n";
   const Read guessed = readCsv(text);
   ASSERT_TRUE(guessed.ok) << guessed.error;
-  EXPECT_EQ(rows(guessed.tree), (Rows{"Root=0", "Root/Alpha=4"}));
+  EXPECT_EQ(nodeRows(guessed.tree), (Rows{"Root=0", "Root/Alpha=4"}));
   EXPECT_EQ(describe(guessed.form, ','), "CSV table of records: id 'Node ID', parent "
                                          "'Parent_Id', value 'Bytes', name 'Label'");
 
@@ -109,12 +92,12 @@ TEST(TableReader, ColumnsAreGuessedOrChosenAndSaid) {
   chosen.name = "Node ID";
   const Read picked = readCsv(text, ',', chosen);
   ASSERT_TRUE(picked.ok) << picked.error;
-  EXPECT_EQ(rows(picked.tree), (Rows{"r=9", "r/a=8"}));
+  EXPECT_EQ(nodeRows(picked.tree), (Rows{"r=9", "r/a=8"}));
 
   // No value column: every leaf counts 1; several roots share a root named after the input.
   const Read plain = readCsv("key\tparent\na\t\nb\t\nb1\tb\n", '\t');
   ASSERT_TRUE(plain.ok) << plain.error;
-  EXPECT_EQ(rows(plain.tree), (Rows{"t=0", "t/a=1", "t/b=0", "t/b/b1=1"}));
+  EXPECT_EQ(nodeRows(plain.tree), (Rows{"t=0", "t/a=1", "t/b=0", "t/b/b1=1"}));
   EXPECT_EQ(describe(plain.form, '\t'),
             "TSV table of records: id 'key', parent 'parent', no value column (every row counts "
             "1), no name column (nodes are named by their ids)");
@@ -123,7 +106,7 @@ TEST(TableReader, ColumnsAreGuessedOrChosenAndSaid) {
   pathColumn.path = "where";
   const Read paths = readCsv("where,size\nx/y,2\nx/z,3\n", ',', pathColumn);
   ASSERT_TRUE(paths.ok) << paths.error;
-  EXPECT_EQ(rows(paths.tree), (Rows{"x=0", "x/y=2", "x/z=3"}));
+  EXPECT_EQ(nodeRows(paths.tree), (Rows{"x=0", "x/y=2", "x/z=3"}));
   EXPECT_EQ(describe(paths.form, ','), "CSV table of paths: path 'where', value 'size'");
 }
 
