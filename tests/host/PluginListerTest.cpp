@@ -4,6 +4,7 @@
 #include "host/Graph.h"
 #include "host/PluginContext.h"
 #include "host/Streams.h"
+#include "support/FileText.h"
 #include "support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
@@ -16,8 +17,6 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 using namespace kel;
@@ -144,8 +143,7 @@ TEST(PluginLoader, AFileThatIsNotALibraryIsReported) {
 }
 
 TEST(PluginLoader, IncompleteOrForeignObjectsAreRefusedBeforeLoading) {
-  std::ifstream in(HOST_TEST_PLUGIN_PATH, std::ios::binary);
-  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string whole = sunburst_test::fileText(HOST_TEST_PLUGIN_PATH);
   ASSERT_GT(whole.size(), 4096u);
   Elf64_Ehdr header;
   std::memcpy(&header, whole.data(), sizeof header);

@@ -9,6 +9,7 @@
 #include "host/PluginLister.h"
 #include "properties/Properties.h"
 #include "sunburst/SunBurstResults.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <elf.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -128,8 +127,7 @@ TEST_F(PluginRegistration, RegistryCreatesWorkingObjectsByName) {
 // order it calls them: the entries of .init_array, each resolved from its relative relocation
 // (or the stored address) to the local function symbol at that address.
 std::vector<std::string> initialiserNames(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = sunburst_test::fileText(path);
   std::vector<std::string> names;
   if (file.size() < sizeof(Elf64_Ehdr))
     return names;

@@ -4,6 +4,7 @@
 #include "write/OutputSet.h"
 
 #include "support/FileText.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,6 @@ std::string contents(const fs::path &p) {
 // Runs every test once with anonymous and once with named temporaries.
 class OutputSetTest : public ::testing::TestWithParam<Temporaries> {
 protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    dir = fs::temp_directory_path() / ("outputset-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir))
@@ -54,7 +46,8 @@ protected:
   }
   bool open(OutputSet &set, std::string &error) const { return set.open(error, GetParam()); }
 
-  fs::path dir;
+  sunburst_test::ScratchFolder scratch;
+  const fs::path dir = scratch.path();
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, OutputSetTest,
@@ -285,9 +278,8 @@ TEST_P(OutputSetTest, AnInterruptRemovesTheTemporariesAndEndsWithTheSignal) {
 }
 
 TEST(OutputSetClashes, OutputsNamingOneFileOrTheInputAreRefused) {
-  const fs::path dir = fs::temp_directory_path() / ("clashes-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const sunburst_test::ScratchFolder scratch;
+  const fs::path dir = scratch.path();
   std::ofstream(dir / "input.txt") << "a;b 1\n";
   std::ofstream(dir / "out.svg") << "old";
   fs::create_symlink("input.txt", dir / "input-link");
@@ -324,7 +316,6 @@ TEST(OutputSetClashes, OutputsNamingOneFileOrTheInputAreRefused) {
       EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
   }
-  fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,17 +3,15 @@
 #include "write/OutputSet.h"
 
 #include "support/FileText.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace sunburst_cli;
 
 namespace {
@@ -64,7 +62,8 @@ TEST(FormatNumber, NonFiniteAndHugeValues) {
 }
 
 TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
-  const fs::path target = fs::temp_directory_path() / ("textoutput-" + std::to_string(::getpid()));
+  const sunburst_test::ScratchFolder scratch;
+  const std::string target = scratch.file("out.txt");
   std::string expected;
   {
     OutputSet set;
@@ -84,9 +83,7 @@ TEST(TextOutput, SmallChunksStillWriteEverythingInOrder) {
     }
     ASSERT_TRUE(set.commit(error)) << error;
   }
-  const std::string written = sunburst_test::fileText(target.string());
-  fs::remove(target);
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(sunburst_test::fileText(target), expected);
 }
 
 } // namespace
