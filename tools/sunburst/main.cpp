@@ -112,10 +112,15 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &repo
       options.inputFormat == InputFormat::Auto ? detectFormat(content, path) : options.inputFormat;
   const std::string source = path == "-" ? "<stdin>" : path;
   switch (format) {
-  case InputFormat::Json:
-    report.form = "JSON";
-    return readJson(content, source, name, options.jsonFields, options.leafSize, tree, error,
-                    &report.form);
+  case InputFormat::Json: {
+    JsonForm form;
+    const bool ok =
+        readJson(content, source, name, options.jsonFields, options.leafSize, tree, error, &form);
+    report.form = form.description;
+    if (form.bytes)
+      report.unit = SizeUnit::Bytes;
+    return ok;
+  }
   case InputFormat::Csv:
   case InputFormat::Tsv: {
     const char delimiter = format == InputFormat::Csv ? ',' : '\t';
@@ -128,6 +133,8 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &repo
     PathListForm form;
     const bool ok = readPathList(content, options.folderSizes, source, name, tree, form, error);
     report.form = "a path list: " + describe(form);
+    if (form.unit != PathListForm::Unit::Plain)
+      report.unit = SizeUnit::Bytes;
     return ok;
   }
   default:

@@ -166,7 +166,7 @@ TEST(CommandInputs, RootTopVerboseAndVersion) {
       {"du.txt", "--root", top + "/src", "--top", "3", "--verbose", "-o", "src.svg"}, cwd.path());
   ASSERT_EQ(sub.exitCode, 0) << sub.err;
   // The sub-tree is drawn, its largest nodes listed, and how the input was read said.
-  EXPECT_THAT(sub.out, StartsWith("12,"));
+  EXPECT_THAT(sub.out, StartsWith("11.7 KiB  100%  src\n")) << "du -ab counts bytes";
   EXPECT_THAT(sub.out, HasSubstr("  100%  src\n"));
   EXPECT_THAT(sub.out, HasSubstr("    lib\n"));
   EXPECT_THAT(sub.out, HasSubstr("      a.c\n"));
@@ -175,7 +175,8 @@ TEST(CommandInputs, RootTopVerboseAndVersion) {
   EXPECT_THAT(sub.err, HasSubstr("sunburst: read 'du.txt' as a path list: size, tab, path on each "
                                  "line (as du -a and find -printf '%s\\t%p\\n' write); a "
                                  "folder's size is its subtree's total, as du gives it; the "
-                                 "folder every path starts in is the root; 9 nodes\n"));
+                                 "folder every path starts in is the root; sizes in bytes, as "
+                                 "du -ab counts; 9 nodes\n"));
 
   cwd.write("stacks.folded", "main;parse 3\nmain;run;step 5\n");
   const CommandResult folded =
@@ -186,6 +187,32 @@ TEST(CommandInputs, RootTopVerboseAndVersion) {
   const CommandResult version = runSunburst({"--version"}, cwd.path());
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.out, testing::MatchesRegex("sunburst [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST(CommandInputs, ToolOutputsThatCountBytesShowSizesInBytes) {
+  // Made once by the tools on one small folder (tests/tools/data): docs/guide.txt holds 123457
+  // bytes in 124 KiB of blocks, and the files take 172 KiB of blocks in all.
+  const struct {
+    const char *file;
+    const char *guide; // its size in the guide's tooltip
+    const char *total; // the centre's
+  } inputs[] = {
+      {"project-ncdu.json", "124.0 KiB", "172.0 KiB"},       // disk usage
+      {"project-du-a.txt", "124.0 KiB", "172.0 KiB"},        // du's KiB
+      {"project-du-ab.txt", "120.6 KiB", "158.2 KiB"},       // bytes
+      {"project-tree-sizes.json", "120.6 KiB", "158.2 KiB"}, // tree -s
+      {"project-tree.json", "1", "5"},                       // no sizes: leaves counted
+  };
+  ScratchFolder cwd;
+  for (const auto &input : inputs) {
+    SCOPED_TRACE(input.file);
+    const CommandResult r = runSunburst(
+        {std::string(SUNBURST_TEST_DATA_DIR) + "/" + input.file, "-o", "out.svg"}, cwd.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string svg = fileText(cwd.file("out.svg"));
+    EXPECT_THAT(svg, HasSubstr(std::string("<title>guide.txt\n") + input.guide + "\n"));
+    EXPECT_THAT(svg, HasSubstr(std::string(">") + input.total + "</text>"));
+  }
 }
 
 TEST(CommandInputs, FaultyInputsEndWithOneLineAndNothingWritten) {

@@ -12,6 +12,11 @@
 // A folder's own part (its total less its children's) is kept exactly; where rounded-up sizes
 // (du -a --apparent-size) make the children's sum exceed the total, the own part is 0 and the
 // folder weighs its children's sum, which is then at most one unit per child above du's.
+//
+// A du listing says nothing of its unit either: du -ab counts bytes, du -a the KiB of the whole
+// blocks a file takes. On file systems of 4 KiB blocks, du -a's sizes are all multiples of 4,
+// which a listing of bytes hardly ever is unless its sizes are all whole blocks too (a listing of
+// folders only, or du -a --block-size=1).
 #include "read/FoldedReader.h"
 
 #include "tree/PathTree.h"
@@ -146,6 +151,27 @@ Order listOrder(std::string_view content) {
   return isCount(left) || isHumanSize(left) ? Order::SizeFirst : Order::SizeLast;
 }
 
+using Unit = PathListForm::Unit;
+
+// What the sizes of a du listing tell of their unit (see the file's comment).
+class DuUnitEvidence {
+public:
+  void add(double size) {
+    whole_ = whole_ && size == std::floor(size);
+    quads_ = quads_ && std::fmod(size, 4) == 0;
+    blocks_ = blocks_ && std::fmod(size, 4096) == 0;
+  }
+  // Plain where some size is not a whole number, which du never writes.
+  Unit unit() const {
+    if (!whole_)
+      return Unit::Plain;
+    return quads_ && !blocks_ ? Unit::Kibibytes : Unit::Bytes;
+  }
+
+private:
+  bool whole_ = true, quads_ = true, blocks_ = true;
+};
+
 } // namespace
 
 bool isHumanSize(std::string_view token) {
@@ -186,6 +212,10 @@ std::string describe(const PathListForm &form) {
                       : "; a folder's size is its own";
   if (form.rootFromList)
     text += "; the folder every path starts in is the root";
+  if (form.unit == Unit::Bytes)
+    text += "; sizes in bytes, as du -ab counts";
+  else if (form.unit == Unit::Kibibytes)
+    text += "; sizes in KiB, as du -a counts, read as bytes";
   return text;
 }
 
@@ -241,6 +271,7 @@ bool readPathList(std::string_view content, FolderSizes sizes, const std::string
   std::string_view line;
   bool sawData = false;
   bool absolute = false;
+  DuUnitEvidence evidence;
   const auto fail = [&](const std::string &message) {
     error = sourceName + ":" + std::to_string(lines.number()) + ": " + message;
     return false;
@@ -273,6 +304,7 @@ bool readPathList(std::string_view content, FolderSizes sizes, const std::string
     if (!sawData)
       absolute = !path.empty() && path.front() == '/';
     tree.add(path, '/', count, true);
+    evidence.add(count);
     sawData = true;
   }
   if (!sawData) {
@@ -284,6 +316,11 @@ bool readPathList(std::string_view content, FolderSizes sizes, const std::string
       (sizes == FolderSizes::Auto && form.order == Order::SizeFirst && tree.countsFitTotals(1.0));
   form.rootFromList = tree.build(rootName, form.totals ? InnerCounts::Totals : InnerCounts::Own,
                                  true, absolute ? "/" : "", '/', out);
+  if (form.totals && form.order == Order::SizeFirst)
+    form.unit = evidence.unit();
+  if (form.unit == Unit::Kibibytes)
+    for (HierarchyNode &node : out.nodes)
+      node.size *= 1024;
   return true;
 }
 

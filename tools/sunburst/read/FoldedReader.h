@@ -33,6 +33,9 @@ bool parseFolderSizes(const std::string &text, FolderSizes &sizes);
 // How a path list was read, for --verbose.
 struct PathListForm {
   enum class Order { SizeFirst, SizeLast, Bare } order = Order::SizeLast;
+  // What the sizes count: plain numbers, or bytes in a du listing, where du -a's KiB are turned
+  // into bytes on reading.
+  enum class Unit { Plain, Bytes, Kibibytes } unit = Unit::Plain;
   bool totals = false;       // folder lines were read as subtree totals
   bool rootFromList = false; // the folder every path starts in became the root
 };
@@ -58,8 +61,9 @@ bool readFolded(std::string_view content, LineSyntax syntax, const std::string &
 // path starts in (the one du -a or find was given) becomes the root, named as the list
 // writes it ("/usr/include"), instead of a chain of single children below `rootName`. A folder's
 // line is its own size, or its subtree's total as `sizes` says; either way an inner node's own
-// part is left as its size (for the caller's choice of showing or ignoring it). On failure returns
-// false with
+// part is left as its size (for the caller's choice of showing or ignoring it). A list whose
+// sizes come first and whose folder lines are totals is du's, in bytes (du -ab) or in KiB (du -a,
+// told by its sizes: see the source), which are read as bytes. On failure returns false with
 // "<sourceName>:<line>: ..." in `error`. Linear in the text.
 bool readPathList(std::string_view content, FolderSizes sizes, const std::string &sourceName,
                   const std::string &rootName, Hierarchy &out, PathListForm &form,

@@ -233,6 +233,9 @@ public:
     return fields_.missing == MissingLeafSize::CountIfNone && !anySize_;
   }
 
+  // Whether the sizes read count bytes.
+  bool readBytes() const { return fields_.bytes && !countedLeaves(); }
+
   // The first content fault as its one-line message, or nothing.
   std::optional<std::string> fault() const {
     if (!builderError_.empty())
@@ -979,7 +982,7 @@ std::string scalarJsonTopLevel(od::document &doc, const std::string &sourceName,
 
 bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
-              Hierarchy &out, std::string &error, std::string *form) {
+              Hierarchy &out, std::string &error, JsonForm *form) {
   out.nodes.clear();
   std::string_view text(content);
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -1024,9 +1027,11 @@ bool readJson(const std::string &content, const std::string &sourceName,
     error = *fault;
     return false;
   }
-  if (form != nullptr)
-    *form = describeJsonShape(top.shape) +
-            (walker.countedLeaves() ? ", leaves counted (no sizes)" : "");
+  if (form != nullptr) {
+    form->description = describeJsonShape(top.shape) +
+                        (walker.countedLeaves() ? ", leaves counted (no sizes)" : "");
+    form->bytes = walker.readBytes();
+  }
   return true;
 }
 

@@ -10,6 +10,12 @@
 
 namespace sunburst_cli {
 
+// How a JSON text was read, for the user.
+struct JsonForm {
+  std::string description; // "JSON: an ncdu export (disk usage)", ...
+  bool bytes = false;      // the sizes count bytes: a tool's output whose sizes are byte counts
+};
+
 // The field names of a JSON hierarchy. The first of `sizes` that a node has is its size.
 struct JsonFields {
   std::string name = "name";
@@ -36,11 +42,12 @@ struct JsonFields {
 // level. On failure returns false with a one-line reason in `error` and `out` empty: malformed
 // JSON as "<sourceName>:<line>:<column>: malformed JSON: ...", content faults naming the
 // node's path (a key given twice among the fields read, too) or the record.
-// When `form` is given, it is set on success to how the text was read, for the user
-// ("JSON: an ncdu export", ...).
+// When `form` is given, it is set on success to how the text was read: its description, and
+// whether the sizes count bytes (those of tree -J -s, ncdu -o, lsblk -J and findmnt -J; not
+// where every leaf was counted 1, nor in a hierarchy of chosen fields, whose unit is unknown).
 // Precondition for reading without a copy: content.capacity() >= content.size() + 64.
 bool readJson(const std::string &content, const std::string &sourceName,
               const std::string &rootName, const JsonFields &fields, bool requireLeafSizes,
-              Hierarchy &out, std::string &error, std::string *form = nullptr);
+              Hierarchy &out, std::string &error, JsonForm *form = nullptr);
 
 } // namespace sunburst_cli

@@ -19,21 +19,24 @@ bool isTreeEntryType(std::string_view type) {
 } // namespace
 
 JsonNodeFields jsonShapeFields(JsonShape shape, const JsonFields &chosen, bool requireLeafSizes) {
+  // The tools' sizes are bytes: tree -s and --du, ncdu's apparent size and disk usage, and
+  // lsblk's and findmnt's sizes, with or without a unit letter.
   switch (shape) {
   case JsonShape::TreeListing:
-    return {"name", "contents", {"size"}, MissingLeafSize::CountIfNone, false};
+    return {"name", "contents", {"size"}, MissingLeafSize::CountIfNone, false, true};
   case JsonShape::DiskUsage:
     // Disk usage first, as du counts; the apparent size where that is missing.
-    return {"name", "", {"dsize", "asize"}, MissingLeafSize::Zero, false};
+    return {"name", "", {"dsize", "asize"}, MissingLeafSize::Zero, false, true};
   case JsonShape::BlockDevices:
-    return {"name", "children", {"size"}, MissingLeafSize::CountIfNone, true};
+    return {"name", "children", {"size"}, MissingLeafSize::CountIfNone, true, true};
   case JsonShape::Mounts:
-    return {"target", "children", {"size"}, MissingLeafSize::CountIfNone, true};
+    return {"target", "children", {"size"}, MissingLeafSize::CountIfNone, true, true};
   case JsonShape::Packages:
-    return {"name", "dependencies", {}, MissingLeafSize::CountIfNone, false};
+    return {"name", "dependencies", {}, MissingLeafSize::CountIfNone, false, false};
   default:
-    return {chosen.name, chosen.children, chosen.sizes,
-            requireLeafSizes ? MissingLeafSize::Refused : MissingLeafSize::Allowed, false};
+    return {chosen.name,  chosen.children,
+            chosen.sizes, requireLeafSizes ? MissingLeafSize::Refused : MissingLeafSize::Allowed,
+            false,        false};
   }
 }
 

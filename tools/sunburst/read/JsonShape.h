@@ -41,6 +41,7 @@ struct JsonNodeFields {
   std::vector<std::string> sizes;
   MissingLeafSize missing = MissingLeafSize::Refused;
   bool unitSizes = false; // sizes may be text with a unit letter
+  bool bytes = false;     // the sizes it reads count bytes
 };
 
 // What a look at the top level found.

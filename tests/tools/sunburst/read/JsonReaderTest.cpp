@@ -348,6 +348,37 @@ TEST(JsonReader, FlatRecordsWithIdsAndParents) {
   }
 }
 
+TEST(JsonReader, ToolOutputsSayTheirSizesCountBytes) {
+  const struct {
+    const char *what;
+    const char *text;
+    bool bytes;
+  } cases[] = {
+      {"tree -J -s", R"([{"type": "directory", "name": "d", "size": 4096, "contents": [
+           {"type": "file", "name": "x", "size": 5}]}, {"type": "report"}])",
+       true},
+      {"tree -J: leaves counted", R"([{"type": "directory", "name": "d", "contents": [
+           {"type": "file", "name": "x"}]}, {"type": "report"}])",
+       false},
+      {"ncdu -o", R"([1, 2, {}, [{"name": "/d", "asize": 4096}, {"name": "x", "dsize": 8}]])",
+       true},
+      {"lsblk -J", R"({"blockdevices": [{"name": "vda", "size": "1.5G"}]})", true},
+      {"findmnt -J: mounts counted", R"({"filesystems": [{"target": "/"}]})", false},
+      {"npm ls --json", R"({"name": "p", "dependencies": {"a": {}}})", false},
+      {"chosen fields", R"({"name": "r", "children": [{"name": "x", "value": 5}]})", false},
+      {"records", R"([{"id": 1}, {"id": 2, "parent": 1, "value": 5}])", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Hierarchy tree;
+    std::string error;
+    JsonForm form;
+    ASSERT_TRUE(readJson(c.text, "doc.json", "doc", JsonFields(), true, tree, error, &form))
+        << error;
+    EXPECT_EQ(form.bytes, c.bytes);
+  }
+}
+
 TEST(JsonReader, ToolShapesByHand) {
   // Sizes as lsblk prints them without --bytes; findmnt's mounts named below their parent.
   const Parsed devices = parse(R"({"blockdevices": [{"name": "vda", "size": "1.5G",

@@ -84,6 +84,38 @@ TEST(PathList, EachFormReadsIntoItsTree) {
   }
 }
 
+TEST(PathList, DuListingsCountBytesOrKibibytes) {
+  const struct {
+    const char *what;
+    const char *text;
+    PathListForm::Unit unit;
+    Rows rows;
+  } cases[] = {
+      {"du -ab", "4103\td/s/x\n8199\td/s\n1\td/a\n12296\td\n", PathListForm::Unit::Bytes,
+       Rows{"d=4096", "d/s=4096", "d/s/x=4103", "d/a=1"}},
+      {"du -a: whole blocks of 4 KiB, in KiB", "8\td/s/x\n12\td/s\n4\td/a\n20\td\n",
+       PathListForm::Unit::Kibibytes, Rows{"d=4096", "d/s=4096", "d/s/x=8192", "d/a=4096"}},
+      {"du -a, folders only", "4\td/s\n8\td\n", PathListForm::Unit::Kibibytes,
+       Rows{"d=4096", "d/s=4096"}},
+      {"du -ab, folders only: whole blocks in bytes", "4096\td/s\n8192\td\n",
+       PathListForm::Unit::Bytes, Rows{"d=4096", "d/s=4096"}},
+      {"du -a --block-size=1", "8192\td/x\n12288\td\n", PathListForm::Unit::Bytes,
+       Rows{"d=4096", "d/x=8192"}},
+      {"sizes no du writes", "1.5\td/x\n2.5\td\n", PathListForm::Unit::Plain,
+       Rows{"d=1", "d/x=1.5"}},
+      {"find's own sizes", "4096\td\n4096\td/s\n12\td/s/x\n4\td/a\n", PathListForm::Unit::Plain,
+       Rows{"d=4096", "d/s=4096", "d/s/x=12", "d/a=4"}},
+      {"sizes last", "d/x\t4\nd\t8\n", PathListForm::Unit::Plain, Rows{"d=8", "d/x=4"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = readList(c.text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.form.unit, c.unit);
+    EXPECT_EQ(nodeRows(r.tree), c.rows);
+  }
+}
+
 TEST(PathList, RefusedLinesNameTheLine) {
   const struct {
     const char *text;
