@@ -106,8 +106,6 @@ public:
   static constexpr unsigned int SWITCH_MIN_SPAN = 10;
   static constexpr double HASH_BELOW_DENSITY = 0.25;
   static constexpr double QUEUE_ABOVE_DENSITY = 0.375;
-  // From this many stored values on, releasing them all sorts them by address first.
-  static constexpr std::size_t RELEASE_SORT_MIN = 4096;
 
   // An empty store in VectorState whose default is a value-initialised TYPE (an empty vector).
   MutableContainer();
@@ -177,7 +175,8 @@ private:
   void dropStored(Value v) noexcept;
   // Whether a slot stands for the default: identity for pointers, equality for in-place values.
   bool refersToDefault(const Value &slot) const;
-  // Releases every stored value in the current storage (default slots are only references).
+  // Releases every stored value (default slots are only references); the storage still holds
+  // their pointers, which the caller drops.
   void releaseStoredValues();
   // Writes the state guard's line for the operation `signature`.
   static void reportBadState(const char *signature);

@@ -95,37 +95,12 @@ template <class TYPE> bool MutableContainer<TYPE>::refersToDefault(const Value &
 }
 
 template <class TYPE> void MutableContainer<TYPE>::releaseStoredValues() {
-  if constexpr (Stored::isPointer) {
-    // Many values are released in address order: copies stored in another order than they
-    // were made (ids that do not follow the writes) would otherwise be handed back to the
-    // allocator at random places, which costs it a cache miss or more each.
-    std::vector<Value> owned;
-    try {
-      owned.reserve(insertedCount_);
-    } catch (const std::bad_alloc &) {
-      // No room to sort: release them as they lie.
-    }
-    const auto release = [&](Value v) {
-      if (owned.capacity() > owned.size())
-        owned.push_back(v);
-      else
-        v->~TYPE();
-    };
-    if (vectorSlots_)
-      for (Value slot : *vectorSlots_)
-        if (slot != defaultCopy_)
-          release(slot);
-    if (hashSlots_)
-      for (auto &entry : *hashSlots_)
-        release(entry.second);
-    if (owned.size() > RELEASE_SORT_MIN &&
-        !std::is_sorted(owned.begin(), owned.end(), std::less<Value>()))
-      std::sort(owned.begin(), owned.end(), std::less<Value>());
-    // Every copy is destroyed where it lies; the pool's chunks then go at once.
-    for (Value v : owned)
-      v->~TYPE();
-    pool_.clear();
-  }
+  // Every live copy in the pool is a stored value, so the pool destroys them all, in the order
+  // they were made rather than the order of their indices: ids that do not follow the writes
+  // would otherwise hand the blocks the copies own back to the allocator at random places,
+  // which costs it a cache miss or more each. The storage's pointers are dropped after this.
+  if constexpr (Stored::isPointer)
+    pool_.destroyAll([](const TYPE &copy) { return static_cast<const void *>(copy.data()); });
 }
 
 template <class TYPE>
