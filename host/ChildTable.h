@@ -1,0 +1,33 @@
+// The children of every node of a graph as node positions, read from the graph once in position
+// order into two flat arrays. A walk of a tree in any other order (pre-order, say) then jumps
+// inside those arrays, one word per node and per edge, rather than across the graph's own
+// storage, so it costs about the same whatever order the node ids follow.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace kel {
+
+class Graph;
+
+// A snapshot of the child lists of a graph; it does not follow later changes of the graph.
+class ChildTable {
+public:
+  // The children of every node of graph, in out-edge order, by node position.
+  explicit ChildTable(const Graph &graph);
+
+  // The number of nodes.
+  std::size_t size() const { return start_.size() - 1; }
+  // The number of children of the node at position p.
+  unsigned int childCount(unsigned int p) const { return start_[p + 1] - start_[p]; }
+  // The positions of the children of the node at position p, first child first.
+  const unsigned int *begin(unsigned int p) const { return children_.data() + start_[p]; }
+  const unsigned int *end(unsigned int p) const { return children_.data() + start_[p + 1]; }
+
+private:
+  std::vector<unsigned int> start_;    // p's children are children_[start_[p], start_[p + 1])
+  std::vector<unsigned int> children_; // child positions, grouped by parent position
+};
+
+} // namespace kel
