@@ -6,10 +6,10 @@
 #include "host/Graph.h"
 #include "host/ParallelTools.h"
 #include "host/Streams.h"
-#include "host/TreeTest.h"
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
 #include "sunburst/PropertyLookup.h"
+#include "sunburst/RankedTree.h"
 #include "sunburst/SectorGeometry.h"
 #include "sunburst/SunBurstResults.h"
 
@@ -55,15 +55,16 @@ const char *misTypedResultName(const kel::Graph &graph) {
 }
 
 // Says on kel::error() why the weights cannot be used: a leaf whose size is not a finite
-// number, or else a sum that overflowed.
-void reportNonFiniteWeights(const kel::Graph &graph,
-                            const kel::NodeStaticProperty<double> &weights) {
-  for (kel::node n : graph.nodeArray())
-    if (graph.childCount(n) == 0 && !std::isfinite(weights[n])) {
-      kel::error() << "SunBurst: the leaf size of node " << n.id << " is " << weights[n]
+// number, or else a sum that overflowed. Without leaf sizes every leaf weighs the minimum.
+void reportNonFiniteWeights(const kel::Graph &graph, const kel::DoubleProperty *leafSize) {
+  for (kel::node n : graph.nodeArray()) {
+    const double size = leafSize != nullptr ? leafSize->nodeValue(n) : MIN_LEAF_WEIGHT;
+    if (graph.childCount(n) == 0 && !std::isfinite(size)) {
+      kel::error() << "SunBurst: the leaf size of node " << n.id << " is " << size
                    << ", not a finite number" << std::endl;
       return;
     }
+  }
   kel::error() << "SunBurst: the leaf sizes sum to more than the largest double" << std::endl;
 }
 
@@ -82,53 +83,15 @@ template <class T> bool quiet(const T *p) {
   return p == nullptr || (typeid(*p) == typeid(T) && p->countObservers() == 0);
 }
 
-// A subtree in depth-first pre-order, children in children() order: the node at each rank,
-// its number of children and the size of its subtree. A node's first child has the next rank
-// and every further child the rank after its elder sibling's subtree, so walks over the ranks
-// read arrays in order instead of the graph.
-struct RankedTree {
-  std::vector<kel::node> order;
-  std::vector<unsigned int> childCount;
-  std::vector<unsigned int> subtreeSize;
-
-  std::size_t size() const { return order.size(); }
-  // Calls fn(child rank) for the children of rank k, in order.
-  template <class F> void forEachChild(std::size_t k, F &&fn) const {
-    std::size_t c = k + 1;
-    for (unsigned int j = 0; j < childCount[k]; ++j, c += subtreeSize[c])
-      fn(c);
-  }
-};
-
-// The subtree of n ranked in pre-order, without recursion. Precondition: it is a tree.
-RankedTree rankSubtree(const kel::Graph &graph, kel::node n) {
-  RankedTree t;
-  std::vector<kel::node> pending{n};
-  std::vector<kel::node> kids;
-  while (!pending.empty()) {
-    const kel::node v = pending.back();
-    pending.pop_back();
-    t.order.push_back(v);
-    kids.clear();
-    graph.forEachChild(v, [&](kel::node c) { kids.push_back(c); });
-    t.childCount.push_back(static_cast<unsigned int>(kids.size()));
-    pending.insert(pending.end(), kids.rbegin(), kids.rend());
-  }
-  t.subtreeSize.assign(t.size(), 1);
-  for (std::size_t k = t.size(); k-- > 0;)
-    t.forEachChild(k, [&](std::size_t c) { t.subtreeSize[k] += t.subtreeSize[c]; });
-  return t;
-}
-
-// The complete weight of every rank: a leaf its entry in `initial`, raised to the smallest
-// leaf weight, an inner node the sum of its children's, added in children() order (what the
+// The complete weight of every rank: a leaf leafValue(its node), raised to the smallest leaf
+// weight, an inner node the sum of its children's, added in children() order (what the
 // post-order walk of updateSize adds, in the same order).
-std::vector<double> rankWeights(const RankedTree &t,
-                                const kel::NodeStaticProperty<double> &initial) {
+template <class LeafValue>
+std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue) {
   std::vector<double> w(t.size());
   for (std::size_t k = t.size(); k-- > 0;) {
     if (t.childCount[k] == 0) {
-      const double leaf = initial[t.order[k]];
+      const double leaf = leafValue(t.order[k]);
       w[k] = leaf < MIN_LEAF_WEIGHT ? MIN_LEAF_WEIGHT : leaf;
       continue;
     }
@@ -140,13 +103,19 @@ std::vector<double> rankWeights(const RankedTree &t,
 }
 
 // Everything the placement computes before anything is written, per pre-order rank: the
-// outline, the label, and the centre and extents of the outline's bounding box.
+// outline and the label.
 struct PlacedSectors {
   std::vector<std::vector<kel::Coord>> outlines;
   std::vector<std::vector<kel::Coord>> labelPoints;
   std::vector<std::vector<double>> labelSizes;
-  std::vector<kel::Coord> centres;
-  std::vector<kel::Size> extents;
+};
+
+// Where the placement leaves the centre and extents of each outline's bounding box: at the
+// node's position in graph. No boxes are taken when centres is null.
+struct BoxSlots {
+  const kel::Graph *graph;
+  kel::Coord *centres;
+  kel::Size *extents;
 };
 
 // The centre and extents of the bounding box of a non-empty outline, in single precision.
@@ -167,7 +136,7 @@ void boundingBox(const std::vector<kel::Coord> &outline, kel::Coord &centre, kel
 // Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
 // which depends on its own range only and is computed by a team sized to the work.
 PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weight,
-                           const Sector &first, bool realSurface) {
+                           const Sector &first, bool realSurface, const BoxSlots &boxes) {
   const std::size_t count = t.size();
   std::vector<Sector> sectors(count);
   sectors[0] = first;
@@ -189,8 +158,6 @@ PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weigh
   placed.outlines.resize(count);
   placed.labelPoints.resize(count);
   placed.labelSizes.resize(count);
-  placed.centres.resize(count);
-  placed.extents.resize(count);
   const std::int64_t last = static_cast<std::int64_t>(count);
   std::exception_ptr failure;
 #pragma omp parallel for schedule(dynamic, 256) num_threads(kel::teamSize(count, GEOMETRY_GRAIN))
@@ -199,7 +166,10 @@ PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weigh
       const Sector &s = sectors[k];
       std::vector<kel::Coord> outline =
           sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      boundingBox(outline, placed.centres[k], placed.extents[k]);
+      if (boxes.centres != nullptr) {
+        const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
+        boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
+      }
       LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       placed.outlines[k] = std::move(outline);
       placed.labelPoints[k] = std::move(label.points);
@@ -217,7 +187,7 @@ PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weigh
 }
 
 // Writes outlines and labels in pre-order. True when the batch path wrote them (nothing
-// observed the three properties), so that `placed`'s boxes stand for the stored outlines;
+// observed the three properties), so that the placement's boxes stand for the stored outlines;
 // false when they were written one node at a time, label properties looked up at every node.
 bool writeSectors(kel::Graph &graph, const std::vector<kel::node> &order, PlacedSectors &placed,
                   kel::CoordVectorProperty *polygons) {
@@ -288,26 +258,43 @@ SunBurst::SunBurst(const kel::PluginContext *context) : kel::Algorithm(context) 
   addDependency("2D - Complex Polygon", "1.0");
 }
 
+SunBurst::~SunBurst() = default;
+
 bool SunBurst::check(std::string &reason) {
   reason.clear();
   checkedTree_ = nullptr;
-  if (kel::TreeTest::isTree(graph)) {
+  auto ranking = std::make_unique<RankedTree>();
+  if (rankTree(graph, *ranking)) {
     checkedTree_ = graph;
     checkedStamp_ = graph->structureStamp();
+    checkedRanking_ = std::move(ranking);
     return true;
   }
+  checkedRanking_.reset();
   reason = NOT_A_TREE;
   return false;
 }
 
-bool SunBurst::run() {
+std::unique_ptr<RankedTree> SunBurst::takeRanking() {
+  std::unique_ptr<RankedTree> ranking = std::move(checkedRanking_);
   const bool checked =
       graph != nullptr && graph == checkedTree_ && graph->structureStamp() == checkedStamp_;
   checkedTree_ = nullptr;
-  if (!checked && !kel::TreeTest::isTree(graph)) {
+  if (ranking != nullptr && checked)
+    return ranking;
+  ranking = std::make_unique<RankedTree>();
+  if (!rankTree(graph, *ranking))
+    return nullptr;
+  return ranking;
+}
+
+bool SunBurst::run() {
+  const std::unique_ptr<const RankedTree> ranking = takeRanking();
+  if (ranking == nullptr) {
     std::cout << NOT_A_TREE << std::endl;
     return false;
   }
+  const RankedTree &tree = *ranking;
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
     kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
@@ -322,54 +309,36 @@ bool SunBurst::run() {
     dataSet->get("Leaf size", leafSize);
     dataSet->get("Real surface", realSurface);
   }
-
-  kel::NodeStaticProperty<double> weights(graph);
-  if (leafSize != nullptr) {
-    const kel::DoubleProperty &sizes = *leafSize;
-    KEL_PARALLEL_MAP_VECTOR_AND_INDICES(
-        graph->nodeArray(),
-        [&](const kel::node &n, unsigned int i) { weights[i] = sizes.nodeValue(n); });
-  } else {
-    KEL_PARALLEL_MAP_INDICES(graph->nodeCount(),
-                             [&](unsigned int i) { weights[i] = MIN_LEAF_WEIGHT; });
-  }
-
-  const kel::node root = graph->sourceNode();
-  const RankedTree tree = rankSubtree(*graph, root);
-  const std::vector<double> weight = rankWeights(tree, weights);
+  // Only the leaves' sizes are read.
+  const std::vector<double> weight =
+      leafSize != nullptr
+          ? rankWeights(tree, [leafSize](kel::node n) { return leafSize->nodeValue(n); })
+          : rankWeights(tree, [](kel::node) { return MIN_LEAF_WEIGHT; });
   if (!std::isfinite(weight[0])) {
-    reportNonFiniteWeights(*graph, weights);
+    reportNonFiniteWeights(*graph, leafSize);
     return false;
   }
 
   kel::CoordVectorProperty *polygons =
       localProperty<kel::CoordVectorProperty>(*graph, POLYGON_PROPERTY);
+  // Boxes by node position, the order of the node pass.
+  const std::vector<kel::node> &nodes = graph->nodeArray();
+  std::vector<kel::Coord> centres(nodes.size());
+  std::vector<kel::Size> sizes(nodes.size());
   PlacedSectors placed =
       placeSectors(tree, weight,
                    Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
-                   realSurface);
+                   realSurface, BoxSlots{graph, centres.data(), sizes.data()});
   const bool boxesKnown = writeSectors(*graph, tree.order, placed, polygons);
-  placed.outlines = {};
-  placed.labelPoints = {};
-  placed.labelSizes = {};
+  placed = PlacedSectors();
 
   kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT_PROPERTY);
   positions->setAllEdgeValue(std::vector<kel::Coord>());
   kel::IntegerProperty *shapes = localProperty<kel::IntegerProperty>(*graph, SHAPE_PROPERTY);
   kel::SizeProperty *extents = localProperty<kel::SizeProperty>(*graph, SIZE_PROPERTY);
 
-  // The node pass, in allNodes() order: position i holds the node of rank rankOf[i].
-  const std::vector<kel::node> &nodes = graph->nodeArray();
-  std::vector<unsigned int> rankOf(nodes.size());
-  for (std::size_t k = 0; k < tree.size(); ++k)
-    rankOf[graph->nodePosition(tree.order[k])] = static_cast<unsigned int>(k);
+  // The node pass, in allNodes() order.
   if (boxesKnown && quiet(positions) && quiet(extents) && quiet(shapes)) {
-    std::vector<kel::Coord> centres(nodes.size());
-    std::vector<kel::Size> sizes(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      centres[i] = placed.centres[rankOf[i]];
-      sizes[i] = placed.extents[rankOf[i]];
-    }
     std::vector<int> shapeNumbers(nodes.size(), COMPLEX_POLYGON_SHAPE);
     positions->setNodeValues(nodes, centres);
     extents->setNodeValues(nodes, sizes);
@@ -378,13 +347,11 @@ bool SunBurst::run() {
   }
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const kel::node n = nodes[i];
-    kel::Coord &centre = placed.centres[rankOf[i]];
-    kel::Size &extent = placed.extents[rankOf[i]];
     // Read back when observers may have changed an outline after it was written.
     if (!boxesKnown)
-      boundingBox(polygons->nodeValue(n), centre, extent);
-    positions->setNodeValue(n, centre);
-    extents->setNodeValue(n, extent);
+      boundingBox(polygons->nodeValue(n), centres[i], sizes[i]);
+    positions->setNodeValue(n, centres[i]);
+    extents->setNodeValue(n, sizes[i]);
     shapes->setNodeValue(n, COMPLEX_POLYGON_SHAPE);
   }
   return true;
@@ -392,7 +359,8 @@ bool SunBurst::run() {
 
 void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights) {
   const RankedTree tree = rankSubtree(*graph, n);
-  const std::vector<double> weight = rankWeights(tree, weights);
+  const std::vector<double> weight =
+      rankWeights(tree, [&weights](kel::node leaf) { return weights[leaf]; });
   for (std::size_t k = 0; k < tree.size(); ++k)
     weights[tree.order[k]] = weight[k];
 }
@@ -404,7 +372,8 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
   std::vector<double> weight(tree.size());
   for (std::size_t k = 0; k < tree.size(); ++k)
     weight[k] = weights[tree.order[k]];
-  PlacedSectors placed = placeSectors(
-      tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface);
+  PlacedSectors placed =
+      placeSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface,
+                   BoxSlots{graph, nullptr, nullptr});
   writeSectors(*graph, tree.order, placed, polygons);
 }

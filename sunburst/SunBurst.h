@@ -8,10 +8,14 @@
 #include "host/StaticProperty.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kel {
 class CoordVectorProperty;
+}
+namespace sunburst {
+struct RankedTree;
 }
 
 // Parameters, read from the data set at every run (an entry of another type counts as absent):
@@ -29,6 +33,7 @@ public:
   // Declares the two parameters and the dependency; copies graph, progress and data set from
   // the context when it is not null.
   explicit SunBurst(const kel::PluginContext *context);
+  ~SunBurst() override;
 
   std::string name() const override {
     return "SunBurst";
@@ -76,10 +81,16 @@ public:
               kel::CoordVectorProperty *polygons);
 
 private:
-  // The graph that the last check found to be a tree, and its structure stamp then: a run
-  // that follows on the unchanged graph does not test it again. Cleared by every run.
+  // The ranking that the last check made of graph, handed to the run; a new one when graph is
+  // not the one checked or has changed since. Null when graph is not a tree.
+  std::unique_ptr<sunburst::RankedTree> takeRanking();
+
+  // The graph that the last check found to be a tree, its structure stamp then and its
+  // ranking: a run that follows on the unchanged graph neither tests nor ranks it again.
+  // Cleared by every run.
   const kel::Graph *checkedTree_ = nullptr;
   std::uint64_t checkedStamp_ = 0;
+  std::unique_ptr<sunburst::RankedTree> checkedRanking_;
 };
 
 namespace sunburst {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <random>
 #include <sstream>
@@ -455,6 +456,58 @@ std::vector<std::string> resultsOf(const kel::Graph &graph) {
       results.push_back(name + " " + property->getNodeStringValue(n));
   }
   return results;
+}
+
+// A change made between check and run: what it does to the checked graph, and whether the
+// graph the run then sees is a tree.
+struct ChangeAfterCheck {
+  const char *what;
+  void (*change)(kel::Graph &graph, const std::vector<kel::node> &n, SunBurst &sunburst,
+                 kel::Graph &other);
+  bool tree;
+};
+
+// The run lays out the graph as it is when it runs, whatever the check saw: its results are
+// those of a run without a check.
+TEST(SunBurstRun, RunAfterCheckLaysOutTheGraphAsItIsThen) {
+  using Nodes = const std::vector<kel::node>;
+  const ChangeAfterCheck cases[] = {
+      {"no change", [](kel::Graph &, Nodes &, SunBurst &, kel::Graph &) {}, true},
+      {"a leaf added",
+       [](kel::Graph &g, Nodes &n, SunBurst &, kel::Graph &) { g.addEdge(n[2], g.addNode()); },
+       true},
+      {"a leaf moved",
+       [](kel::Graph &g, Nodes &n, SunBurst &, kel::Graph &) {
+         const std::unique_ptr<kel::Iterator<kel::edge>> in(g.getInEdges(n[3]));
+         g.delEdge(in->next());
+         g.addEdge(n[2], n[3]);
+       },
+       true},
+      {"a second root", [](kel::Graph &g, Nodes &, SunBurst &, kel::Graph &) { g.addNode(); },
+       false},
+      {"another graph",
+       [](kel::Graph &, Nodes &, SunBurst &s, kel::Graph &other) { s.graph = &other; }, true},
+  };
+  for (const ChangeAfterCheck &c : cases) {
+    SCOPED_TRACE(c.what);
+    kel::Graph graph, other;
+    const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 1});
+    buildTree(other, {-1, 0, 0, 0, 3});
+    const kel::AlgorithmContext context(&graph);
+    SunBurst sunburst(&context);
+    std::string reason;
+    ASSERT_TRUE(sunburst.check(reason));
+    c.change(graph, n, sunburst, other);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sunburst.run(), c.tree);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.tree ? "" : "The graph is not a tree\n");
+    if (!c.tree)
+      continue;
+    kel::Graph &laidOut = *sunburst.graph;
+    const std::vector<std::string> afterCheck = resultsOf(laidOut);
+    ASSERT_TRUE(runSunBurst(laidOut));
+    EXPECT_EQ(afterCheck, resultsOf(laidOut));
+  }
 }
 
 TEST(SunBurstRun, RunThatRunsOutOfMemoryThrowsLeaksNothingAndCanBeRepeated) {
