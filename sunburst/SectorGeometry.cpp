@@ -84,9 +84,12 @@ LabelPath radialLabel(double startAngle, double endAngle, double innerRadius, do
     fromRadius = innerRadius + cut;
     toRadius = (innerRadius + radiusIncr) - cut;
   }
+  // Both ends lie on one ray: its cosine and sine serve both.
   const double midAngle = (endAngle + startAngle) * 0.5;
-  const kel::Coord first = polarPoint(midAngle, fromRadius);
-  const kel::Coord last = polarPoint(midAngle, toRadius);
+  const double cosine = std::cos(midAngle);
+  const double sine = std::sin(midAngle);
+  const kel::Coord first(fromRadius * cosine, fromRadius * sine, 0.0);
+  const kel::Coord last(toRadius * cosine, toRadius * sine, 0.0);
   const kel::Coord middle = (last + first) * 0.5f;
 
   const double firstSize = fromRadius * span * 0.5;

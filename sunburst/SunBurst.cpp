@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace sunburst;
@@ -133,23 +134,53 @@ void boundingBox(const std::vector<kel::Coord> &outline, kel::Coord &centre, kel
   extent = kel::Size(high.x() - low.x(), high.y() - low.y(), 1.0f);
 }
 
+// The angular range of a node and the depth of its ring below the first node's.
+struct Span {
+  double startAngle;
+  double endAngle;
+  unsigned int depth;
+};
+
+// The rings from the first node's outwards, one per depth: every node of a depth has the ring
+// its parent's ring leads to, so each is computed once.
+class Rings {
+public:
+  Rings(const Sector &first, bool realSurface)
+      : rings_{{first.innerRadius, first.radiusIncr}}, realSurface_(realSurface) {}
+  // Makes the ring at `depth` known. Precondition: every shallower ring is known.
+  void reach(unsigned int depth) {
+    if (depth < rings_.size())
+      return;
+    const auto [inner, incr] = rings_.back();
+    const double nextInner = inner + incr + radiusSpace;
+    rings_.emplace_back(nextInner, nextRingThickness(inner, incr, nextInner, realSurface_));
+  }
+  // The inner radius and thickness of a known ring.
+  const std::pair<double, double> &operator[](unsigned int depth) const { return rings_[depth]; }
+
+private:
+  std::vector<std::pair<double, double>> rings_;
+  bool realSurface_;
+};
+
 // Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
 // which depends on its own range only and is computed by a team sized to the work.
 PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weight,
                            const Sector &first, bool realSurface, const BoxSlots &boxes) {
   const std::size_t count = t.size();
-  std::vector<Sector> sectors(count);
-  sectors[0] = first;
+  std::vector<Span> spans(count);
+  spans[0] = Span{first.startAngle, first.endAngle, 0};
+  Rings rings(first, realSurface);
   for (std::size_t k = 0; k < count; ++k) {
-    const Sector s = sectors[k];
+    const Span s = spans[k];
+    if (t.childCount[k] == 0)
+      continue;
+    rings.reach(s.depth + 1);
     const double anglePerWeight = (s.endAngle - s.startAngle) / weight[k];
-    const double nextInnerRadius = s.innerRadius + s.radiusIncr + radiusSpace;
-    const double nextIncr =
-        nextRingThickness(s.innerRadius, s.radiusIncr, nextInnerRadius, realSurface);
     double angle = s.startAngle;
     t.forEachChild(k, [&](std::size_t c) {
       const double share = weight[c] * anglePerWeight;
-      sectors[c] = Sector{angle, share + angle, nextInnerRadius, nextIncr};
+      spans[c] = Span{angle, share + angle, s.depth + 1};
       angle = angle + share;
     });
   }
@@ -163,7 +194,9 @@ PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weigh
 #pragma omp parallel for schedule(dynamic, 256) num_threads(kel::teamSize(count, GEOMETRY_GRAIN))
   for (std::int64_t k = 0; k < last; ++k) {
     try {
-      const Sector &s = sectors[k];
+      const Span &span = spans[k];
+      const auto [innerRadius, radiusIncr] = rings[span.depth];
+      const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
       std::vector<kel::Coord> outline =
           sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       if (boxes.centres != nullptr) {
