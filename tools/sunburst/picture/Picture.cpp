@@ -3,17 +3,31 @@
 
 namespace sunburst_cli {
 
+std::string Tooltip::sizeText() const {
+  return formatSize(size, unit);
+}
+
+void Tooltip::appendFigures(std::string &out) const {
+  out += '\n';
+  appendSize(out, size, unit);
+  const std::size_t line = out.size();
+  out += '\n';
+  if (!appendShare(out, size, parentSize)) {
+    out.resize(line);
+    return;
+  }
+  out += " of parent";
+  const std::size_t ofAll = out.size();
+  out += ", ";
+  if (appendShare(out, size, wholeSize))
+    out += " of all";
+  else
+    out.resize(ofAll);
+}
+
 std::string Tooltip::text() const {
   std::string lines = name;
-  if (!size.empty())
-    lines += "\n" + size;
-  std::string shares;
-  if (!shareOfParent.empty())
-    shares = shareOfParent + " of parent";
-  if (!shareOfWhole.empty() && !shareOfParent.empty())
-    shares += ", " + shareOfWhole + " of all";
-  if (!shares.empty())
-    lines += "\n" + shares;
+  appendFigures(lines);
   return lines;
 }
 

@@ -12,14 +12,21 @@
 
 namespace sunburst_cli {
 
-// What a sector's tooltip says. A merged run says how many items it stands for instead of a
-// single name.
+// What a sector's tooltip says: a name and the figures its lines are formed from. A merged
+// run says how many items it stands for instead of a single name. The text is formed when a
+// writer asks for it, so formats without tooltips never pay for it.
 struct Tooltip {
-  std::string name;          // the node's name, or "N items" for a merged run
-  std::string size;          // formatSize of its subtree size
-  std::string shareOfParent; // formatShare of the parent's size; empty for the root
-  std::string shareOfWhole;  // formatShare of the root's size
-  // The lines joined by '\n': name, size, "12.5% of parent, 3.1% of all".
+  std::string name;      // the node's name, or "N items" for a merged run
+  double size = 0;       // its subtree size
+  double parentSize = 0; // the parent's subtree size; 0 (no share of parent) for the root
+  double wholeSize = 0;  // the root's subtree size
+  SizeUnit unit = SizeUnit::Plain;
+  // formatSize of the size.
+  std::string sizeText() const;
+  // The lines below the name, each after a '\n': the size and "12.5% of parent, 3.1% of all"
+  // (left out when there is no share of the parent). Digits, separators, units and '%' only.
+  void appendFigures(std::string &out) const;
+  // The name and the figures' lines joined by '\n'.
   std::string text() const;
 };
 

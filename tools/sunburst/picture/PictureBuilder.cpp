@@ -145,6 +145,8 @@ public:
     deepest_ = options_.fitDepth ? deepestDrawnDepth(rings, availableRadius, options_.minRingPixels)
                                  : maxDepth;
     picture_.levelsDrawn = deepest_ + 1;
+    picture_.sectors.reserve(static_cast<std::size_t>(std::count_if(
+        depths_.begin(), depths_.end(), [this](int depth) { return depth <= deepest_; })));
     picture_.scale = availableRadius / rings.outer[deepest_];
     picture_.radius = availableRadius;
     ringInner_.resize(rings.inner.size());
@@ -200,13 +202,13 @@ private:
     return 2.2 * fontSize;
   }
 
-  Tooltip tooltipOf(const std::string &name, double value, int parent) const {
+  Tooltip tooltipOf(std::string name, double value, int parent) const {
     Tooltip tip;
-    tip.name = name;
-    tip.size = formatSize(value, options_.unit);
-    if (parent >= 0)
-      tip.shareOfParent = formatShare(value, size(parent));
-    tip.shareOfWhole = formatShare(value, total_);
+    tip.name = std::move(name);
+    tip.size = value;
+    tip.parentSize = parent >= 0 ? size(parent) : 0;
+    tip.wholeSize = total_;
+    tip.unit = options_.unit;
     return tip;
   }
 

@@ -13,20 +13,26 @@ namespace sunburst_cli {
 
 namespace {
 
+// A direction from the centre: an angle's cosine and sine, taken once for every point on it.
+struct Direction {
+  double cos, sin;
+  explicit Direction(double angle) : cos(std::cos(angle)), sin(std::sin(angle)) {}
+};
+
 // Where the layout's (radius, angle) lands in the picture.
 struct Frame {
   double cx, cy;
   int decimals;
-  void point(std::string &out, double radius, double angle) const {
-    appendNumber(out, cx + radius * std::cos(angle), decimals);
+  void point(std::string &out, double radius, const Direction &towards) const {
+    appendNumber(out, cx + radius * towards.cos, decimals);
     out += ',';
-    appendNumber(out, cy - radius * std::sin(angle), decimals);
+    appendNumber(out, cy - radius * towards.sin, decimals);
   }
 };
 
-// An arc of `radius` from the current point to the point at `to`; counter-clockwise on the
-// screen (as the layout's angles grow) unless `clockwise`.
-void arc(std::string &out, const Frame &frame, double radius, double to, bool large,
+// An arc of `radius` from the current point to the point towards `to`; counter-clockwise on
+// the screen (as the layout's angles grow) unless `clockwise`.
+void arc(std::string &out, const Frame &frame, double radius, const Direction &to, bool large,
          bool clockwise) {
   out += 'A';
   appendNumber(out, radius, frame.decimals);
@@ -39,10 +45,11 @@ void arc(std::string &out, const Frame &frame, double radius, double to, bool la
 
 // A whole circle as two half arcs, counter-clockwise unless `clockwise`.
 void circle(std::string &out, const Frame &frame, double radius, bool clockwise) {
+  const Direction start(0), half(clockwise ? -M_PI : M_PI);
   out += 'M';
-  frame.point(out, radius, 0);
-  arc(out, frame, radius, clockwise ? -M_PI : M_PI, false, clockwise);
-  arc(out, frame, radius, 0, false, clockwise);
+  frame.point(out, radius, start);
+  arc(out, frame, radius, half, false, clockwise);
+  arc(out, frame, radius, start, false, clockwise);
   out += 'Z';
 }
 
@@ -55,15 +62,16 @@ void sectorPath(std::string &out, const PictureSector &s, const Frame &frame) {
     return;
   }
   const bool large = s.endAngle - s.startAngle > M_PI;
+  const Direction start(s.startAngle), end(s.endAngle);
   out += 'M';
-  frame.point(out, s.outerRadius, s.startAngle);
-  arc(out, frame, s.outerRadius, s.endAngle, large, false);
+  frame.point(out, s.outerRadius, start);
+  arc(out, frame, s.outerRadius, end, large, false);
   out += 'L';
   if (s.innerRadius > 0) {
-    frame.point(out, s.innerRadius, s.endAngle);
-    arc(out, frame, s.innerRadius, s.startAngle, large, true);
+    frame.point(out, s.innerRadius, end);
+    arc(out, frame, s.innerRadius, start, large, true);
   } else {
-    frame.point(out, 0, 0);
+    frame.point(out, 0, Direction(0));
   }
   out += 'Z';
 }
@@ -74,7 +82,9 @@ void writeSector(std::string &out, const PictureSector &s, const Frame &frame) {
   out += "\" fill=\"";
   out += hexColour(s.fill);
   out += s.separated ? "\"><title>" : "\" stroke=\"none\"><title>";
-  appendXmlEscaped(out, s.tooltip.text());
+  appendXmlEscaped(out, s.tooltip.name);
+  // The figures hold nothing that XML escapes.
+  s.tooltip.appendFigures(out);
   out += "</title></path>\n";
 }
 

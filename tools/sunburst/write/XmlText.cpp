@@ -1,6 +1,8 @@
 // XML escaping and UTF-8 checking for the SVG writer.
 #include "write/XmlText.h"
 
+#include <array>
+
 namespace sunburst_cli {
 
 namespace {
@@ -40,6 +42,19 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t &cp) {
   return len;
 }
 
+// The bytes that stand for themselves in XML text and attribute values: printable ASCII but
+// the five markup characters, and the three allowed control characters.
+constexpr std::array<bool, 256> PLAIN_ASCII = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x7F; ++c)
+    plain[c] = true;
+  for (unsigned char c : {'&', '<', '>', '"', '\''})
+    plain[c] = false;
+  for (unsigned char c : {'\t', '\n', '\r'})
+    plain[c] = true;
+  return plain;
+}();
+
 // Whether XML 1.0 allows the code point in a document.
 bool allowedInXml(char32_t cp) {
   if (cp < 0x20)
@@ -53,6 +68,14 @@ void appendXmlEscaped(std::string &out, std::string_view text) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    // Most names are plain ASCII: copy the longest run that needs nothing, in one piece.
+    std::size_t plain = i;
+    while (plain < text.size() && PLAIN_ASCII[static_cast<unsigned char>(text[plain])])
+      ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size())
+      break;
     char32_t cp = 0;
     const std::size_t len = decodeUtf8(text, i, cp);
     if (len == 0 || !allowedInXml(cp)) {

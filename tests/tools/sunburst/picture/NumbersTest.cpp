@@ -31,9 +31,17 @@ TEST(Numbers, SizesInTheirUnits) {
       {1.2 * 1024 * 1024 * 1024, SizeUnit::Bytes, "1.2 GiB"},
       {1024.0 * 1024 - 1, SizeUnit::Bytes, "1.0 MiB"},
       {5e18, SizeUnit::Bytes, "4.3 EiB"},
+      // Ties in binary round to even, as printf rounds them.
+      {1.0625, SizeUnit::Plain, "1.062"},
+      {1.1875, SizeUnit::Plain, "1.188"},
+      {0.03125, SizeUnit::Plain, "0.0312"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(formatSize(c.value, c.unit), c.text) << c.value;
+  // Beyond the largest unit the number grows instead, unit and all.
+  const std::string huge = formatSize(1e300, SizeUnit::Bytes);
+  EXPECT_EQ(huge.substr(huge.size() - 6), ".0 EiB");
+  EXPECT_EQ(huge.size(), 288u); // 282 digits and ".0 EiB"
   EXPECT_EQ(groupedNumber(NAN), "nan");
   EXPECT_EQ(groupedNumber(-INFINITY), "-inf");
 }
@@ -53,6 +61,8 @@ TEST(Numbers, SharesKeepTheirDigits) {
       {1, 1e12, "0.0000000001%"},
       {99999, 100000, "99.999%"},
       {1, 1e30, "0.0000000000000000000000000001%"},
+      {49, 400, "12.2%"},
+      {3, 1600, "0.188%"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(formatShare(c.part, c.whole), c.text) << c.part << " of " << c.whole;

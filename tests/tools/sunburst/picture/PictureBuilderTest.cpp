@@ -137,9 +137,9 @@ TEST(PictureBuilder, RunsOfThinSiblingsAreOneSectorEach) {
   EXPECT_EQ(runs[0]->items, 1000);
   EXPECT_EQ(runs[0]->parent, small);
   EXPECT_EQ(runs[0]->tooltip.name, "1,000 items");
-  EXPECT_EQ(runs[0]->tooltip.size, "1,000");
+  EXPECT_EQ(runs[0]->tooltip.sizeText(), "1,000");
   EXPECT_EQ(runs[1]->tooltip.name, "1,500 items");
-  EXPECT_EQ(runs[1]->tooltip.size, "3,000");
+  EXPECT_EQ(runs[1]->tooltip.sizeText(), "3,000");
   const PictureSector *middle = sectorOf(p, mid);
   ASSERT_NE(middle, nullptr);
   EXPECT_NEAR(runs[0]->startAngle, sectorOf(p, small)->startAngle, 1e-6);

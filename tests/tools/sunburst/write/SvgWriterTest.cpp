@@ -29,9 +29,9 @@ PictureSector sector(int node, double inner, double outer, double start, double 
   s.endAngle = end;
   s.fill = fill;
   s.tooltip.name = name;
-  s.tooltip.size = "1,234";
-  s.tooltip.shareOfParent = "50%";
-  s.tooltip.shareOfWhole = "25%";
+  s.tooltip.size = 1234;
+  s.tooltip.parentSize = 2468;
+  s.tooltip.wholeSize = 4936;
   return s;
 }
 
