@@ -53,6 +53,17 @@ Hierarchy twoLevels() {
   return t;
 }
 
+// Gives `t` a root over big (90) and mid, which holds x (5) and y (4) and the narrow children
+// that the caller adds; returns mid.
+int bigAndMid(Hierarchy &t) {
+  t.addNode("root", -1);
+  t.addNode("big", 0, 90);
+  const int mid = t.addNode("mid", 0);
+  t.addNode("x", mid, 5);
+  t.addNode("y", mid, 4);
+  return mid;
+}
+
 } // namespace
 
 TEST(CutAtDepth, CutNodesBecomeLeavesWithTheirSubtreeSize) {
@@ -143,11 +154,7 @@ TEST(MergeNarrowSiblings, AnglesFollowTheParentsShareAndMergedSubtreesGo) {
   // (14.4), z 0.5 and w 0.5 (1.8 each). With a 5 degree threshold only z and w merge, though
   // each of them is 5% of its parent.
   Hierarchy t;
-  t.addNode("root", -1);
-  t.addNode("big", 0, 90);
-  const int mid = t.addNode("mid", 0);
-  t.addNode("x", mid, 5);
-  t.addNode("y", mid, 4);
+  const int mid = bigAndMid(t);
   const int z = t.addNode("z", mid);
   t.addNode("z1", z, 0.25);
   t.addNode("z2", z, 0.25);
@@ -164,11 +171,7 @@ TEST(MergeNarrowSiblings, NothingIsMergedInsideAMergedSiblingsSubtree) {
   // z and w merge under mid as above; z's subtree is two levels deep, with nodes of several
   // children below it, so merging inside it would add "N more" nodes that lose their parent.
   Hierarchy t;
-  t.addNode("root", -1);
-  t.addNode("big", 0, 90);
-  const int mid = t.addNode("mid", 0);
-  t.addNode("x", mid, 5);
-  t.addNode("y", mid, 4);
+  const int mid = bigAndMid(t);
   const int z = t.addNode("z", mid);
   for (int k = 0; k < 2; ++k) {
     const int inner = t.addNode("z" + std::to_string(k), z);

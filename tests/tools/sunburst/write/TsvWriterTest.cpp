@@ -64,12 +64,7 @@ TEST(TsvWriter, OneRowPerNodeWithPathAndTheSixProperties) {
   Hierarchy h = twoBranchTree("B\tbad\\name\nhere");
   LaidOutTree tree;
   layOutFlat(h, tree);
-  const std::string path = scratch.file("nodes.tsv");
-  std::string error;
-  ASSERT_TRUE(writeOutput(
-      path, [&](OutputFile &file, std::string &e) { return writeTsv(tree, file, e); }, error))
-      << error;
-  const auto rows = rowsOf(fileText(path));
+  const auto rows = tableOf(tree, scratch);
 
   ASSERT_EQ(rows.size(), 1u + h.nodes.size());
   EXPECT_EQ(rows[0], (std::vector<std::string>{"path", "viewPolygonCoords", "viewLabelPaths",
@@ -108,12 +103,7 @@ TEST(TsvWriter, RowsOfALargeTreeStayInHierarchyOrder) {
     h.addNode("n" + std::to_string(i), (i - 1) / 8, 1);
   LaidOutTree tree;
   layOutFlat(h, tree);
-  const std::string path = scratch.file("nodes.tsv");
-  std::string error;
-  ASSERT_TRUE(writeOutput(
-      path, [&](OutputFile &file, std::string &e) { return writeTsv(tree, file, e); }, error))
-      << error;
-  const auto rows = rowsOf(fileText(path));
+  const auto rows = tableOf(tree, scratch);
   ASSERT_EQ(rows.size(), 1u + h.nodes.size());
   for (int i = 0; i < h.size(); ++i)
     ASSERT_EQ(rows[i + 1][0], h.pathOf(i)) << "row " << i;
