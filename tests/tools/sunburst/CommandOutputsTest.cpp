@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,43 +20,18 @@ using ::testing::StartsWith;
 namespace {
 
 // Starts the executable in `cwd` with standard output on `stdoutPath` and standard error on
-// `stderrPath`, and at most `addressSpace` bytes of memory when that is not 0; returns its
-// process id without waiting.
-pid_t startSunburst(const std::vector<std::string> &args, const std::string &cwd,
-                    const std::string &stdoutPath, const std::string &stderrPath,
-                    rlim_t addressSpace = 0) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (addressSpace != 0) {
-      const rlimit limit{addressSpace, addressSpace};
-      ::setrlimit(RLIMIT_AS, &limit);
-      ::setenv("OMP_NUM_THREADS", "2", 1); // threads' stacks count against the limit
-    }
-    const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0)
-      ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<std::string> copies(args);
-    std::string program = SUNBURST_EXECUTABLE;
-    std::vector<char *> argv{program.data()};
-    for (std::string &a : copies)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+// `stderrPath`, and at most `addressSpace` bytes of memory (and two OpenMP threads, whose stacks
+// count against the limit) when that is not 0; returns its process id without waiting.
+pid_t startWithOutputs(const std::vector<std::string> &args, const std::string &cwd,
+                       const std::string &stdoutPath, const std::string &stderrPath,
+                       unsigned long long addressSpace = 0) {
+  Launch launch;
+  launch.out = stdoutPath;
+  launch.err = stderrPath;
+  launch.addressSpace = addressSpace;
+  if (addressSpace != 0)
+    launch.environment.push_back("OMP_NUM_THREADS=2");
+  return startSunburst(args, cwd, launch);
 }
 
 // Whether process `pid` holds a file descriptor on something inside `folder` (its temporary).
@@ -99,7 +72,7 @@ TEST(CommandOutputs, ALinkToStandardOutputIsWrittenThroughIntoThePipe) {
   std::string received;
   std::thread reader([&] { received = fileText(cwd.file("pipe")); });
   const pid_t pid =
-      startSunburst({"-o", "stdout-link"}, cwd.path(), cwd.file("pipe"), cwd.file("err"));
+      startWithOutputs({"-o", "stdout-link"}, cwd.path(), cwd.file("pipe"), cwd.file("err"));
   const int status = waitFor(pid);
   reader.join();
   ASSERT_TRUE(WIFEXITED(status));
@@ -128,7 +101,7 @@ TEST(CommandOutputs, WriteErrorsOfDevicesAndStandardOutputAreReported) {
       {{"-o", "pic.svg"}, "sunburst: cannot write the list of outputs to standard output"},
   };
   for (const auto &c : cases) {
-    const pid_t pid = startSunburst(c.args, cwd.path(), "/dev/full", cwd.file("err"));
+    const pid_t pid = startWithOutputs(c.args, cwd.path(), "/dev/full", cwd.file("err"));
     const int status = waitFor(pid);
     ASSERT_TRUE(WIFEXITED(status)) << c.args[1];
     EXPECT_NE(WEXITSTATUS(status), 0) << c.args[1];
@@ -184,8 +157,8 @@ TEST(CommandOutputs, AnInterruptWhileWritingLeavesTheOldFilesAndEndsWithTheSigna
     ScratchFolder cwd;
     cwd.write("pic.svg", "old picture");
     ASSERT_EQ(::mkfifo(cwd.file("table").c_str(), 0600), 0);
-    const pid_t pid =
-        startSunburst({"-o", "pic.svg", "--dump", "table"}, cwd.path(), "/dev/null", "/dev/null");
+    const pid_t pid = startWithOutputs({"-o", "pic.svg", "--dump", "table"}, cwd.path(),
+                                       "/dev/null", "/dev/null");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!holdsFileIn(pid, cwd.path()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -212,8 +185,8 @@ TEST(CommandOutputs, RunningOutOfMemoryIsOneLineAndKeepsTheOldOutputs) {
   cwd.write("deep.txt", chain + " 1\n");
   cwd.write("pic.svg", "old picture");
   cwd.write("table.tsv", "old table");
-  const pid_t pid = startSunburst({"deep.txt", "-o", "pic.svg", "--dump", "table.tsv"}, cwd.path(),
-                                  "/dev/null", cwd.file("err"), 350u << 20);
+  const pid_t pid = startWithOutputs({"deep.txt", "-o", "pic.svg", "--dump", "table.tsv"},
+                                     cwd.path(), "/dev/null", cwd.file("err"), 350u << 20);
   const int status = waitFor(pid);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);

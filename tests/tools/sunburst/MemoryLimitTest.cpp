@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,30 +23,14 @@ struct LimitedRun {
 // Runs the command with `args` in `dir` under an address-space limit of `megabytes`.
 LimitedRun runUnderLimit(const std::vector<std::string> &args, const ScratchFolder &dir,
                          unsigned long megabytes) {
-  const std::string errPath = dir.file("stderr.txt");
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit limit{megabytes << 20, megabytes << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (chdir(dir.path().c_str()) != 0)
-      _exit(127);
-    std::vector<char *> argv{const_cast<char *>(SUNBURST_EXECUTABLE)};
-    for (const std::string &arg : args)
-      argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(SUNBURST_EXECUTABLE, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  Launch launch;
+  launch.err = dir.file("stderr.txt");
+  launch.addressSpace = static_cast<unsigned long long>(megabytes) << 20;
+  const int status = waitFor(startSunburst(args, dir.path(), launch));
   LimitedRun run;
   run.exited = WIFEXITED(status);
   run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  run.err = fileText(errPath);
+  run.err = fileText(launch.err);
   return run;
 }
 
