@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string content(reinterpret_cast<const char *>(data) + 1, size - 1);
   content.reserve(content.size() + sunburst_cli::INPUT_READ_PADDING);
   sunburst_cli::Hierarchy tree;
-  std::string error, form;
+  std::string error;
+  sunburst_cli::JsonForm form;
   const bool ok = sunburst_cli::readJson(content, "fuzz.json", "root", sunburst_cli::JsonFields(),
                                          requireLeafSizes, tree, error, &form);
   if (ok) {
     fuzzsupport::checkTree(tree);
-    if (form.empty())
+    if (form.description.empty())
       fuzzsupport::fail("an accepted JSON text has no description of its form");
   } else {
     if (!tree.empty())
