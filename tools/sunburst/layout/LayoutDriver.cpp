@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -121,8 +122,6 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   for (int k = 0; k < count; ++k)
     built.nodeOf[order[k]] = created[k] = graph.addNode();
 
-  auto *labels = graph.attachProperty(
-      LABEL_PROPERTY, std::make_unique<kel::StringProperty>(&graph, LABEL_PROPERTY));
   built.metric = graph.attachProperty(
       METRIC_PROPERTY, std::make_unique<kel::DoubleProperty>(&graph, METRIC_PROPERTY));
   const std::vector<double> &sums = built.subtreeSizes;
@@ -133,13 +132,28 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
       __builtin_prefetch(&sums[order[k + FETCH_AHEAD]]);
     }
     const int i = order[k];
-    const HierarchyNode &h = hierarchy.nodes[i];
-    for (int child : h.children)
+    for (int child : hierarchy.nodes[i].children)
       graph.addEdge(created[k], built.nodeOf[child]);
-    labels->setNodeValue(created[k], h.name);
     built.metric->setNodeValue(created[k], sums[i]);
   }
   return built;
+}
+
+void labelGraph(GraphForLayout &built, const Hierarchy &hierarchy) {
+  kel::Graph &graph = *built.graph;
+  auto *labels = graph.attachProperty(
+      LABEL_PROPERTY, std::make_unique<kel::StringProperty>(&graph, LABEL_PROPERTY));
+  // Written in creation order, so that the label store fills from one end.
+  const std::vector<kel::node> &created = graph.nodeArray();
+  std::vector<int> order(created.size());
+  for (std::size_t i = 0; i < built.nodeOf.size(); ++i)
+    order[graph.nodePosition(built.nodeOf[i])] = static_cast<int>(i);
+  constexpr std::size_t FETCH_AHEAD = 16;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + FETCH_AHEAD < order.size())
+      __builtin_prefetch(&hierarchy.nodes[order[k + FETCH_AHEAD]]);
+    labels->setNodeValue(created[k], hierarchy.nodes[order[k]].name);
+  }
 }
 
 namespace {
@@ -219,6 +233,12 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
+  // The plug-in's scratch is free again but still in the process, in holes between its
+  // results; the pages it held go back to the system before the labels and the picture take
+  // new ones. The labels come only now: the plug-in never reads them, and the run is the
+  // moment when the most is held.
+  ::malloc_trim(0);
+  labelGraph(built, hierarchy);
   LaidOutTree result;
   result.graph = std::move(built.graph);
   if (!collectResults(result, error))

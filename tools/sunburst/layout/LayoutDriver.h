@@ -67,15 +67,19 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 
 // The graph of `hierarchy`: one node per hierarchy node, created in the hierarchy's
 // depth-first pre-order (then any node out of the root's reach), an edge parent -> child per
-// child in order, labels in the string property LABEL_PROPERTY and node sizes in the double
-// property METRIC_PROPERTY (leaves their size, inner nodes their subtree's).
+// child in order, and node sizes in the double property METRIC_PROPERTY (leaves their size,
+// inner nodes their subtree's).
 GraphForLayout buildGraph(const Hierarchy &hierarchy);
 
-// Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it and
-// collects the six results. False with a one-line reason when the hierarchy is empty, the
-// plug-in cannot be loaded, or the plug-in refuses or fails; `out` is then left empty. What the
-// host and the plug-in write on their message streams or standard output meanwhile is captured: it
-// ends the reason of a failure, or goes to out.notes.
+// Gives the graph that buildGraph made of `hierarchy` its labels, the names in the string
+// property LABEL_PROPERTY.
+void labelGraph(GraphForLayout &built, const Hierarchy &hierarchy);
+
+// Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it,
+// labels the graph (labelGraph) and collects the six results. False with a one-line reason when the
+// hierarchy is empty, the plug-in cannot be loaded, or the plug-in refuses or fails; `out` is then
+// left empty. What the host and the plug-in write on their message streams or standard output
+// meanwhile is captured: it ends the reason of a failure, or goes to out.notes.
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 

@@ -164,6 +164,7 @@ public:
                  ? nodeColours(h_, rule, order, tree_.subtreeSizes)
                  : nodeColours(h_, rule);
     total_ = size(0);
+    reserveSectors();
     walk();
     placeCentre();
     return std::move(picture_);
@@ -313,6 +314,15 @@ private:
       run.size += size(child);
     }
     closeRun();
+  }
+
+  // Room for every sector at once: at most one per node down to the deepest drawn ring. A
+  // vector grown step by step would hold its old and its new copy at the moment it grows,
+  // and the picture's sectors are among the largest blocks the command holds.
+  void reserveSectors() {
+    const auto drawable = std::count_if(depths_.begin(), depths_.end(),
+                                        [this](int depth) { return depth <= deepest_; });
+    picture_.sectors.reserve(static_cast<std::size_t>(drawable));
   }
 
   void walk() {
