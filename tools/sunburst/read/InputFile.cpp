@@ -36,17 +36,36 @@ std::string notText(const char *shown, const std::string &content, std::size_t o
          std::to_string(offset) + " (a binary file?)";
 }
 
+// Every input kind by the name options give it.
+const struct {
+  const char *name;
+  InputFormat format;
+} FORMAT_NAMES[] = {{"auto", InputFormat::Auto},     {"json", InputFormat::Json},
+                    {"folded", InputFormat::Folded}, {"paths", InputFormat::Paths},
+                    {"dir", InputFormat::Directory}, {"csv", InputFormat::Csv},
+                    {"tsv", InputFormat::Tsv}};
+
+// A descriptor that the reader opened, closed when it goes; standard input stays open.
+class ReadDescriptor {
+public:
+  ReadDescriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ReadDescriptor(const ReadDescriptor &) = delete;
+  ReadDescriptor &operator=(const ReadDescriptor &) = delete;
+  ~ReadDescriptor() {
+    if (owned_ && fd_ >= 0)
+      ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+  bool owned_;
+};
+
 } // namespace
 
 bool parseInputFormat(const std::string &text, InputFormat &format) {
-  static const struct {
-    const char *name;
-    InputFormat format;
-  } FORMATS[] = {{"auto", InputFormat::Auto},     {"json", InputFormat::Json},
-                 {"folded", InputFormat::Folded}, {"paths", InputFormat::Paths},
-                 {"dir", InputFormat::Directory}, {"csv", InputFormat::Csv},
-                 {"tsv", InputFormat::Tsv}};
-  for (const auto &f : FORMATS)
+  for (const auto &f : FORMAT_NAMES)
     if (text == f.name) {
       format = f.format;
       return true;
@@ -55,22 +74,9 @@ bool parseInputFormat(const std::string &text, InputFormat &format) {
 }
 
 const char *formatName(InputFormat format) {
-  switch (format) {
-  case InputFormat::Auto:
-    return "auto";
-  case InputFormat::Json:
-    return "json";
-  case InputFormat::Folded:
-    return "folded";
-  case InputFormat::Paths:
-    return "paths";
-  case InputFormat::Directory:
-    return "dir";
-  case InputFormat::Csv:
-    return "csv";
-  case InputFormat::Tsv:
-    return "tsv";
-  }
+  for (const auto &f : FORMAT_NAMES)
+    if (f.format == format)
+      return f.name;
   return "auto";
 }
 
@@ -82,7 +88,9 @@ bool isDirectory(const std::string &path) {
 bool readWholeFile(const std::string &path, std::string &content, std::string &error) {
   const bool fromStdin = path == "-";
   const char *shown = fromStdin ? "standard input" : path.c_str();
-  const int fd = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ReadDescriptor file(fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC),
+                            !fromStdin);
+  const int fd = file.get();
   if (fd < 0) {
     error = std::string("cannot read '") + shown + "': " + std::strerror(errno);
     return false;
@@ -91,8 +99,6 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
   std::size_t expected = 0;
   if (::fstat(fd, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      if (!fromStdin)
-        ::close(fd);
       error = std::string("cannot read '") + shown + "': Is a directory";
       return false;
     }
@@ -115,8 +121,6 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
       if (errno == EINTR)
         continue;
       const int saved = errno;
-      if (!fromStdin)
-        ::close(fd);
       content.clear();
       error = std::string("cannot read '") + shown + "': " + std::strerror(saved);
       return false;
@@ -126,8 +130,6 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     const std::size_t n = static_cast<std::size_t>(got);
     const void *nul = std::memchr(into, '\0', n);
     if (nul != nullptr) {
-      if (!fromStdin)
-        ::close(fd);
       const std::size_t offset =
           used + static_cast<std::size_t>(static_cast<const char *>(nul) - into);
       error = notText(shown, used == 0 ? std::string(into, std::min<std::size_t>(n, 2)) : content,
@@ -146,8 +148,6 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     }
     used += n;
   }
-  if (!fromStdin)
-    ::close(fd);
   content.resize(used);
   if (content.capacity() < used + INPUT_READ_PADDING)
     content.reserve(used + INPUT_READ_PADDING);
