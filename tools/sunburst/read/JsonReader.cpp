@@ -100,26 +100,19 @@ struct Frame {
     AnyArray,      // an array the tree does not use, read to check it
     AnyObject,     // the same for an object
   };
-  struct ObjectWalk {
-    od::object_iterator at;
-    // Stands the walk on the first member of `value`, which must be an object.
+  // A walk over a container: an object's members (od::object) or an array's elements.
+  template <typename Container, typename Iterator> struct Walk {
+    Iterator at;
+    // Stands the walk on the first item of `value`, which must be such a container.
     template <typename Value> error_code open(Value &value) {
-      od::object object;
-      if (error_code e = value.get_object().get(object))
+      Container container;
+      if (error_code e = value.template get<Container>().get(container))
         return e;
-      return object.begin().get(at);
+      return container.begin().get(at);
     }
   };
-  struct ArrayWalk {
-    od::array_iterator at;
-    // Stands the walk on the first element of `value`, which must be an array.
-    template <typename Value> error_code open(Value &value) {
-      od::array array;
-      if (error_code e = value.get_array().get(array))
-        return e;
-      return array.begin().get(at);
-    }
-  };
+  using ObjectWalk = Walk<od::object, od::object_iterator>;
+  using ArrayWalk = Walk<od::array, od::array_iterator>;
 
   Kind kind;
   bool started : 1;          // the walk stands on an item already handled
@@ -557,6 +550,19 @@ private:
     return -1;
   }
 
+  // The rank of size field `key` when its value gives the frame's size, -1 when the value is
+  // only to be checked: not a size field, one given twice (a fault), or ranked after a size
+  // field met before.
+  int sizeRankToRead(std::size_t at, std::string_view key) {
+    const int rank = sizeRankOf(key);
+    if (rank < 0 || metTwice(at, sizeBit(static_cast<std::size_t>(rank)), key))
+      return -1;
+    if (stack_[at].sizeRank >= 0 && stack_[at].sizeRank < rank)
+      return -1; // a field listed earlier gave the size
+    stack_[at].sizeRank = static_cast<std::int8_t>(rank);
+    return rank;
+  }
+
   error_code onNodeField(std::size_t at, std::string_view key, od::value value) {
     const int node = stack_[at].node;
     if (key == fields_.name) {
@@ -613,14 +619,9 @@ private:
     error_code linkError = SUCCESS;
     if (shape_ == JsonShape::DiskUsage && takeLinkField(key, value, linkError))
       return linkError;
-    const int rank = sizeRankOf(key);
+    const int rank = sizeRankToRead(at, key);
     if (rank < 0)
       return take(value);
-    if (metTwice(at, sizeBit(static_cast<std::size_t>(rank)), key))
-      return take(value);
-    if (stack_[at].sizeRank >= 0 && stack_[at].sizeRank < rank)
-      return take(value); // a field listed earlier gave the size
-    stack_[at].sizeRank = static_cast<std::int8_t>(rank);
     std::optional<double> size;
     std::string fault;
     if (error_code e = takeSize(value, fields_.sizes[static_cast<std::size_t>(rank)], size, fault))
@@ -658,14 +659,9 @@ private:
         record_.name = std::move(text);
       return SUCCESS;
     }
-    const int rank = sizeRankOf(key);
+    const int rank = sizeRankToRead(at, key);
     if (rank < 0)
       return take(value);
-    if (metTwice(at, sizeBit(static_cast<std::size_t>(rank)), key))
-      return take(value);
-    if (stack_[at].sizeRank >= 0 && stack_[at].sizeRank < rank)
-      return take(value);
-    stack_[at].sizeRank = static_cast<std::int8_t>(rank);
     json_type type;
     if (error_code e = value.type().get(type))
       return e;
