@@ -80,8 +80,12 @@ std::string hexColour(Rgb colour) {
 
 Rgb mixColours(Rgb from, Rgb to, double t) {
   t = std::clamp(t, 0.0, 1.0);
+  // Half away from zero, as lround rounds; the channel is never negative, and the difference
+  // from its whole part is exact.
   const auto channel = [t](unsigned char a, unsigned char b) {
-    return static_cast<unsigned char>(std::lround(a + (b - a) * t));
+    const double mixed = a + (b - a) * t;
+    const int whole = static_cast<int>(mixed);
+    return static_cast<unsigned char>(mixed - whole >= 0.5 ? whole + 1 : whole);
   };
   return Rgb{channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b)};
 }

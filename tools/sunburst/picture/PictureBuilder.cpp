@@ -54,6 +54,38 @@ Arc arcOf(const std::vector<kel::Coord> &outline) {
   return arc;
 }
 
+// A node's angles in layout units as its outline gives them; NaN when the outline does not read.
+struct Span {
+  double start = NAN, end = NAN;
+  Arc arc() const {
+    Arc arc;
+    arc.start = start;
+    arc.end = end;
+    arc.valid = !std::isnan(start);
+    return arc;
+  }
+};
+
+// Below this many nodes the outlines are read on the calling thread alone: waking the other
+// threads would cost more than it saves.
+constexpr long PARALLEL_SPANS = 16384;
+
+// The span of every node down to depth `deepest`, read on every core: reading an outline (two
+// arc tangents, two hypotenuses and the memory it lies in) is most of the walk's cost.
+std::vector<Span> spansOf(const LaidOutTree &tree, const std::vector<int> &depths, int deepest) {
+  std::vector<Span> spans(depths.size());
+  const long count = static_cast<long>(depths.size());
+#pragma omp parallel for schedule(static, 4096) if (count >= PARALLEL_SPANS)
+  for (long i = 0; i < count; ++i) {
+    if (depths[i] > deepest)
+      continue;
+    const Arc arc = arcOf(tree.polygons->nodeValue(tree.nodeOf[i]));
+    if (arc.valid)
+      spans[i] = {arc.start, arc.end};
+  }
+  return spans;
+}
+
 // Ring radii per depth in layout units (every node of a depth shares its ring).
 struct Rings {
   std::vector<double> inner, outer;
@@ -145,8 +177,6 @@ public:
     deepest_ = options_.fitDepth ? deepestDrawnDepth(rings, availableRadius, options_.minRingPixels)
                                  : maxDepth;
     picture_.levelsDrawn = deepest_ + 1;
-    picture_.sectors.reserve(static_cast<std::size_t>(std::count_if(
-        depths_.begin(), depths_.end(), [this](int depth) { return depth <= deepest_; })));
     picture_.scale = availableRadius / rings.outer[deepest_];
     picture_.radius = availableRadius;
     ringInner_.resize(rings.inner.size());
@@ -165,7 +195,9 @@ public:
                  : nodeColours(h_, rule);
     total_ = size(0);
     reserveSectors();
+    spans_ = spansOf(tree_, depths_, deepest_);
     walk();
+    spans_ = std::vector<Span>();
     placeCentre();
     return std::move(picture_);
   }
@@ -287,7 +319,7 @@ private:
       run = Item();
     };
     for (int child : h_.nodes[parent].children) {
-      const Arc arc = arcOf(tree_.polygons->nodeValue(tree_.nodeOf[child]));
+      const Arc arc = spans_[child].arc();
       if (!arc.valid)
         continue;
       const bool thin =
@@ -423,6 +455,7 @@ private:
   std::vector<int> depths_;
   std::vector<double> ringInner_, ringOuter_; // pixels per depth
   std::vector<Rgb> fills_;
+  std::vector<Span> spans_; // while walking
   int deepest_ = 0;
   double total_ = 0;
 };

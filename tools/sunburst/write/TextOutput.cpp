@@ -26,7 +26,11 @@ char *formatInto(char *first, char *last, double value, int decimals) {
   }
   const double scaled = value * POWERS_OF_TEN[decimals];
   if (std::fabs(scaled) < 9e15) {
-    const long long rounded = std::llround(scaled);
+    // Half away from zero, as llround rounds, without its call: below 2^53 the whole part
+    // converts exactly and the fraction left is exact.
+    const long long whole = static_cast<long long>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    const long long rounded = whole + (rest >= 0.5 ? 1 : (rest <= -0.5 ? -1 : 0));
     if (rounded == 0) {
       *first++ = '0';
       return first;
