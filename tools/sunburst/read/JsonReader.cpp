@@ -13,6 +13,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -125,6 +126,7 @@ struct Frame {
   std::uint32_t seen = 0;    // Node, Record: bits of the fields met, for duplicates
   int node = -1;             // Node: itself; children, Folder: the parent (then the folder)
   int position = 0;          // items met so far
+  std::size_t opened = 0;    // Children: where its nodes start in openChildren_
   std::variant<ObjectWalk, ArrayWalk> walk;
 };
 
@@ -264,6 +266,8 @@ private:
     stack_.push_back(f);
     if (kind == Frame::Kind::KeyedChildren)
       keys_.emplace_back();
+    if (kind == Frame::Kind::Children)
+      stack_.back().opened = openChildren_.size();
     return SUCCESS;
   }
   template <typename Value> error_code pushObject(Value &value, Frame::Kind kind, int node) {
@@ -491,7 +495,11 @@ private:
     if (error_code e = item.type().get(type))
       return e;
     if (type == json_type::object) {
-      const int child = out_.addNode("", f.node);
+      // Listed among its parent's children when the array closes, all at once.
+      const int child = out_.size();
+      HierarchyNode &n = out_.nodes.emplace_back();
+      n.parent = f.node;
+      openChildren_.push_back(child);
       return pushObject(item, Frame::Kind::Node, child);
     }
     std::string shown;
@@ -728,6 +736,11 @@ private:
     stack_.pop_back();
     if (f.kind == Frame::Kind::KeyedChildren)
       keys_.pop_back();
+    if (f.kind == Frame::Kind::Children) {
+      const auto first = openChildren_.begin() + static_cast<std::ptrdiff_t>(f.opened);
+      out_.nodes[f.node].children.assign(first, openChildren_.end());
+      openChildren_.erase(first, openChildren_.end());
+    }
     if (f.kind == Frame::Kind::Record)
       records_.add(std::move(record_));
     if (f.kind == Frame::Kind::Node)
@@ -816,7 +829,9 @@ private:
 
   // Removes node `node` and everything after it: its subtree, made last.
   void dropLastSubtree(int node) {
-    std::vector<int> &siblings = out_.nodes[out_.nodes[node].parent].children;
+    std::vector<int> &siblings = !openChildren_.empty() && openChildren_.back() == node
+                                     ? openChildren_
+                                     : out_.nodes[out_.nodes[node].parent].children;
     if (!siblings.empty() && siblings.back() == node)
       siblings.pop_back();
     out_.nodes.resize(static_cast<std::size_t>(node));
@@ -904,7 +919,10 @@ private:
   Hierarchy &out_;
   FrameStack stack_;                                       // a chain takes two frames a level
   std::vector<std::unordered_set<std::string_view>> keys_; // per open KeyedChildren frame
-  std::unordered_map<int, std::string> sizeFaults_;        // per open node, until a better size
+  // The nodes met so far in every open children array, innermost array's last; each array
+  // hands its own to its parent when it closes, so every child list is allocated once.
+  std::vector<int> openChildren_;
+  std::unordered_map<int, std::string> sizeFaults_; // per open node, until a better size
   std::optional<Fault> fault_;
   std::string builderError_; // the records builder's message, whole
   bool anySize_ = false;
@@ -974,6 +992,26 @@ std::string scalarJsonTopLevel(od::document &doc, const std::string &sourceName,
   return sourceName + ": the top level must be an object or an array of objects, not " + shown;
 }
 
+// Room for every node of `text` before the walk, so that the node array never moves as it
+// grows: each node is an object, and a synthetic root may come on top. A '{' inside a string
+// makes the room larger than needed, but pages of it that no node takes are never touched.
+// Without the address space for it the array grows as it goes.
+void reserveNodes(std::string_view text, Hierarchy &out) {
+  // Counted in blocks whose count fits a byte, which the compiler turns into wide compares.
+  std::size_t objects = 0;
+  for (std::size_t at = 0; at < text.size(); at += 255) {
+    const std::size_t end = std::min(text.size(), at + 255);
+    unsigned char inBlock = 0;
+    for (std::size_t k = at; k < end; ++k)
+      inBlock += text[k] == '{';
+    objects += inBlock;
+  }
+  try {
+    out.nodes.reserve(objects + 1);
+  } catch (const std::bad_alloc &) {
+  }
+}
+
 } // namespace
 
 bool readJson(const std::string &content, const std::string &sourceName,
@@ -1009,6 +1047,8 @@ bool readJson(const std::string &content, const std::string &sourceName,
       error = malformed(text, sourceName, code);
     return false;
   }
+  if (top.shape != JsonShape::Records)
+    reserveNodes(text, out);
   Walker walker(doc, top.shape, jsonShapeFields(top.shape, fields, requireLeafSizes), sourceName,
                 rootName, out);
   if (!code)

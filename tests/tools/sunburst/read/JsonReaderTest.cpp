@@ -260,6 +260,31 @@ TEST(JsonReader, KeysGivenTwiceAreRefusedNamingTheKeyAndTheNode) {
       parse(R"({"name": "r", "x": 1, "x": 2, "children": [{"name": "a", "value": 1}]})").ok);
 }
 
+TEST(JsonReader, ChildListsKeepTheirOrderAndTakeNoSpareRoom) {
+  // Nested arrays open and close between siblings; each list holds its own children only.
+  const Parsed p = parse(R"({"name": "r", "children": [
+      {"name": "a", "value": 1},
+      {"name": "b", "children": [{"name": "b1", "value": 1},
+                                 {"name": "b2", "children": [{"name": "b21", "value": 1}]},
+                                 {"name": "b3", "value": 1}]},
+      {"name": "c", "value": 2, "children": []},
+      {"name": "d", "value": 1}, {"name": "e", "value": 1}]})");
+  ASSERT_TRUE(p.ok) << p.error;
+  const std::vector<std::vector<std::string>> expected = {
+      {"a", "b", "c", "d", "e"}, {}, {"b1", "b2", "b3"}, {}, {"b21"}, {}, {}, {}, {}, {}};
+  ASSERT_EQ(p.tree.size(), static_cast<int>(expected.size()));
+  for (int i = 0; i < p.tree.size(); ++i) {
+    const std::vector<int> &children = p.tree.nodes[i].children;
+    std::vector<std::string> names;
+    for (int c : children) {
+      EXPECT_EQ(p.tree.nodes[c].parent, i);
+      names.push_back(p.tree.nodes[c].name);
+    }
+    EXPECT_EQ(names, expected[i]) << p.tree.nodes[i].name;
+    EXPECT_EQ(children.capacity(), children.size()) << p.tree.nodes[i].name;
+  }
+}
+
 TEST(JsonReader, DeepChainsReadWithoutALimit) {
   const int depth = 200000;
   std::string text;
