@@ -3,6 +3,7 @@
 #include "write/OrderedBlocks.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <new>
 #include <string>
@@ -33,6 +34,36 @@ TEST(OrderedBlocks, RecordsArriveOnceAndInOrder) {
       for (std::size_t i = 0; i < count; ++i)
         ASSERT_EQ(seen[i], i) << count << " records in blocks of " << blockSize;
     }
+}
+
+TEST(OrderedBlocks, FewRecordsAreSharedOutInSmallerBlocks) {
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(4); // a batch of 8 blocks
+  struct Case {
+    std::size_t count, blockSize;
+    std::vector<std::size_t> sizes; // of the blocks consumed, in order
+  };
+  const Case cases[] = {
+      {1000, 5000, std::vector<std::size_t>(8, 125)}, // two blocks per thread
+      {100, 5000, {64, 36}},                          // none smaller than 64 records
+      {40, 5000, {40}},                               // one block, on the calling thread
+      {1000, 10, std::vector<std::size_t>(100, 10)},  // never larger than asked
+      {20000, 2048, {}},                              // enough for full blocks
+  };
+  for (const Case &c : cases) {
+    std::vector<std::size_t> sizes;
+    formatInBlocks<std::size_t>(
+        c.count, c.blockSize,
+        [](std::size_t &block, std::size_t begin, std::size_t end) { block = end - begin; },
+        [&](std::size_t block) { sizes.push_back(block); });
+    std::vector<std::size_t> expected = c.sizes;
+    if (expected.empty()) {
+      expected.assign(c.count / c.blockSize, c.blockSize);
+      expected.push_back(c.count % c.blockSize);
+    }
+    EXPECT_EQ(sizes, expected) << c.count << " records in blocks of " << c.blockSize;
+  }
+  omp_set_num_threads(threads);
 }
 
 TEST(OrderedBlocks, AFailureInOneBlockIsRethrownAndLaterBatchesAreNotConsumed) {
