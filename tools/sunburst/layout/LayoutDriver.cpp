@@ -139,15 +139,16 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   return built;
 }
 
-void labelGraph(GraphForLayout &built, const Hierarchy &hierarchy) {
-  kel::Graph &graph = *built.graph;
+void labelGraph(LaidOutTree &tree) {
+  kel::Graph &graph = *tree.graph;
+  const Hierarchy &hierarchy = tree.hierarchy;
   auto *labels = graph.attachProperty(
       LABEL_PROPERTY, std::make_unique<kel::StringProperty>(&graph, LABEL_PROPERTY));
   // Written in creation order, so that the label store fills from one end.
   const std::vector<kel::node> &created = graph.nodeArray();
   std::vector<int> order(created.size());
-  for (std::size_t i = 0; i < built.nodeOf.size(); ++i)
-    order[graph.nodePosition(built.nodeOf[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < tree.nodeOf.size(); ++i)
+    order[graph.nodePosition(tree.nodeOf[i])] = static_cast<int>(i);
   constexpr std::size_t FETCH_AHEAD = 16;
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k + FETCH_AHEAD < order.size())
@@ -238,7 +239,6 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   // new ones. The labels come only now: the plug-in never reads them, and the run is the
   // moment when the most is held.
   ::malloc_trim(0);
-  labelGraph(built, hierarchy);
   LaidOutTree result;
   result.graph = std::move(built.graph);
   if (!collectResults(result, error))
@@ -247,6 +247,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.nodeOf = std::move(built.nodeOf);
   result.subtreeSizes = std::move(built.subtreeSizes);
   result.notes = messages.lines();
+  if (options.labels)
+    labelGraph(result);
   out = std::move(result);
   return true;
 }

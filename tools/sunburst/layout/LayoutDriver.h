@@ -22,6 +22,9 @@ struct LayoutOptions {
   bool useLeafSize = true;
   // The "Real surface" parameter.
   bool realSurface = true;
+  // Give the graph its labels before layOut returns; otherwise the caller does it later with
+  // labelGraph, once the memory it holds meanwhile is free again.
+  bool labels = true;
   // The plug-in module to load; empty: the installed one beside the command, else the one of
   // the build tree, else the one in kel::defaultPluginFolder().
   std::string pluginPath;
@@ -71,15 +74,16 @@ bool ensureSunBurstPlugin(const std::string &pluginPath, std::string &error);
 // inner nodes their subtree's).
 GraphForLayout buildGraph(const Hierarchy &hierarchy);
 
-// Gives the graph that buildGraph made of `hierarchy` its labels, the names in the string
-// property LABEL_PROPERTY.
-void labelGraph(GraphForLayout &built, const Hierarchy &hierarchy);
+// Gives the graph of a laid-out tree its labels, the hierarchy's names in the string property
+// LABEL_PROPERTY.
+void labelGraph(LaidOutTree &tree);
 
 // Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it,
-// labels the graph (labelGraph) and collects the six results. False with a one-line reason when the
-// hierarchy is empty, the plug-in cannot be loaded, or the plug-in refuses or fails; `out` is then
-// left empty. What the host and the plug-in write on their message streams or standard output
-// meanwhile is captured: it ends the reason of a failure, or goes to out.notes.
+// labels the graph (labelGraph, unless options.labels is false) and collects the six results. False
+// with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or the plug-in
+// refuses or fails; `out` is then left empty. What the host and the plug-in write on their message
+// streams or standard output meanwhile is captured: it ends the reason of a failure, or goes to
+// out.notes.
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 

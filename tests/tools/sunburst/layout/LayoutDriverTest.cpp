@@ -77,6 +77,19 @@ TEST(LayOut, BuildsOneGraphNodePerHierarchyNodeWithLabelsAndMetrics) {
   delete children;
 }
 
+TEST(LayOut, LabelsLeftForLaterComeFromLabelGraphWithTheSameNames) {
+  LayoutOptions options;
+  options.labels = false;
+  LaidOutTree out = layOutOk(threePlusOne(2, 5), options);
+  ASSERT_TRUE(out.isLaidOut());
+  EXPECT_EQ(out.graph->findProperty("viewLabel"), nullptr);
+  labelGraph(out);
+  auto *labels = dynamic_cast<kel::StringProperty *>(out.graph->findProperty("viewLabel"));
+  ASSERT_NE(labels, nullptr);
+  for (int i = 0; i < out.hierarchy.size(); ++i)
+    EXPECT_EQ(labels->nodeValue(out.nodeOf[i]), out.hierarchy.nodes[i].name) << "node " << i;
+}
+
 TEST(LayOut, LeafSizesReachThePluginOnlyWhenAsked) {
   // Counted, a (3 leaves) gets three quarters of the turn, -pi/2 to pi; with sizes 1,1,1 and 9
   // it gets a quarter, -pi/2 to 0.
