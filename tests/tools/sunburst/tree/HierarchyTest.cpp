@@ -106,3 +106,30 @@ TEST(Hierarchy, WalksFollowTheTreeWhenIndicesAreNotInPreOrder) {
   EXPECT_EQ(t.subtreeSizes(), expectedSums);
   EXPECT_EQ(t.subtreeSizes(order), expectedSums);
 }
+
+TEST(Hierarchy, PreOrderOfIndicesThatNearlyFollowIt) {
+  // Child lists by index (parents left out: the walks follow the lists), and the pre-order
+  // they give. Trees whose index order is their pre-order take a shortcut; the others must
+  // not be taken for such.
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> children;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"in index order", {{1, 3}, {2}, {}, {}}, {0, 1, 2, 3}},
+      {"siblings listed backwards", {{2, 1}, {}, {}}, {0, 2, 1}},
+      {"a sibling before its elder's subtree", {{1, 2}, {3}, {}, {}}, {0, 1, 3, 2}},
+      {"a last index out of the root's reach", {{1, 2}, {}, {}, {}}, {0, 1, 2}},
+      {"a child listed twice", {{1, 1}, {}}, {0, 1, 1}},
+      {"a lone root", {{}}, {0}},
+  };
+  for (const Case &c : cases) {
+    Hierarchy t;
+    for (const std::vector<int> &children : c.children) {
+      t.nodes.emplace_back();
+      t.nodes.back().children = children;
+    }
+    EXPECT_EQ(t.preOrder(), c.order) << c.what;
+  }
+}
