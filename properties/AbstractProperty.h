@@ -230,6 +230,31 @@ public:
   void setEdgeValues(const std::vector<edge> &order, std::vector<EdgeValue> &values) {
     writeValues(order, values);
   }
+  // setNodeValues (ELT node) or setEdgeValues (ELT edge) with the values handed over in parts,
+  // for a writer that makes them a block at a time: take(values, count) hands over the values
+  // of the next count elements of the order, finish() follows the last. Observed when this is
+  // made, take() calls setNodeValue (setEdgeValue) for each at once, with its notifications,
+  // and leaves the values as they were; otherwise take() moves them into the store's own
+  // copies and finish() stores them all, leaving the property exactly as the single writes
+  // would, without calling them. Dropped before finish(), it stores nothing more.
+  template <class ELT> class ValuesInOrder {
+  public:
+    using Value = std::conditional_t<std::is_same_v<ELT, node>, NodeValue, EdgeValue>;
+    // Writes into `property` in `order`; both must outlive this.
+    ValuesInOrder(AbstractProperty &property, const std::vector<ELT> &order);
+    // Hands over the values of the next count elements. \pre no more than the order holds.
+    void take(Value *values, std::size_t count);
+    // Stores what take() moved in. \pre every element of the order has had its value.
+    void finish();
+
+  private:
+    AbstractProperty &property_;
+    const std::vector<ELT> &order_;
+    std::size_t taken_ = 0;
+    bool observed_;
+    typename MutableContainer<Value>::InOrderParts parts_;
+  };
+
   // v becomes the default and every node reads it; one before/after pair of notifications.
   virtual void setAllNodeValue(NodeConstRef v) { writeAll<node>(v); }
   // v becomes the default while every node of the graph keeps its value; no notification.

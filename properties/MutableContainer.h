@@ -58,6 +58,7 @@
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "host/DataMem.h"
 #include "host/Iterator.h"
@@ -123,6 +124,9 @@ public:
   // default. forceRemoval: a removal at an in-range VectorState index that already reads as
   // default still lowers the count (never below 0). \pre i != NO_INDEX (rejected with an error).
   void set(unsigned int i, typename Stored::ReturnedConstValue value, bool forceRemoval = false);
+  // The same as set(i, value), with its commonest case done inline: in VectorState, a value
+  // that is not the default stored just past the highest index, with no switch due.
+  void setNext(unsigned int i, typename Stored::ReturnedConstValue value);
   // Stores values[k] at indices[k] for k = 0 .. count - 1, moving the values in, and ends in
   // exactly the state that set(indices[k], values[k]) called for each k in turn leaves: the
   // same storage state, bounds, count and values. Where every value differs from the default,
@@ -130,6 +134,36 @@ public:
   // switches the single stores would have made; otherwise it is those single stores. On an
   // allocation failure the store and the values are as they were. \pre no index is NO_INDEX.
   void setInOrder(const unsigned int *indices, TYPE *values, std::size_t count);
+
+  // The values of a setInOrder handed over in parts, for a caller that makes them a block at a
+  // time: take() moves the next values into copies that the store owns (values held in place
+  // are copied) and stores nothing; store() then ends exactly where setInOrder with every value
+  // taken would. Dropped without store(), it releases its copies and the store is untouched.
+  class InOrderParts {
+  public:
+    // Parts for `store`, which must outlive them.
+    explicit InOrderParts(MutableContainer &store) : store_(store) {}
+    ~InOrderParts();
+    InOrderParts(const InOrderParts &) = delete;
+    InOrderParts &operator=(const InOrderParts &) = delete;
+    // Room for `count` values in all.
+    void reserve(std::size_t count) { copies_.reserve(count); }
+    // Takes values[0 .. count) as the next values. On an allocation failure the values not
+    // yet taken are left as they were, the ones taken stay taken.
+    void take(TYPE *values, std::size_t count);
+    // Stores every value taken at indices[k] for the k-th, in order, as setInOrder does (in
+    // one rebuild where every value differs from the default, else one set() after another).
+    // The parts are empty afterwards, and also when it fails.
+    // \pre indices holds one index per value taken, none of them NO_INDEX.
+    void store(const unsigned int *indices);
+
+  private:
+    // Releases the copies not handed on.
+    void release() noexcept;
+
+    MutableContainer &store_;
+    std::vector<Value> copies_;
+  };
   // The value at i: its stored value or the default.
   typename Stored::ReturnedConstValue get(unsigned int i) const;
   // The value at i; notDefault tells whether i holds a stored value.
@@ -152,6 +186,13 @@ private:
   // Test-only hook: lets the tests force a corrupt state to exercise the state guard.
   friend struct MutableContainerTestAccess<TYPE>;
 
+  // Whether setInOrder may rebuild the store once for count values held by `slots`: values
+  // held by pointer, a known state, no NO_INDEX and no value equal to the default.
+  bool batchable(const unsigned int *indices, const Value *slots, std::size_t count) const;
+  // setInOrder's single rebuild, with the copies already made; the store owns them once it
+  // returns. On a failure the store is as it was and the copies are the caller's.
+  // \pre batchable(indices, copies, count).
+  void storeCopies(const unsigned int *indices, const Value *copies, std::size_t count);
   // Whether the switching rule turns `state` to the other state for a store spanning
   // [low, high] holding count values.
   static bool switchDue(StorageState state, unsigned int low, unsigned int high,

@@ -13,11 +13,13 @@
 #include "sunburst/SectorGeometry.h"
 #include "sunburst/SunBurstResults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -34,6 +36,9 @@ constexpr int COMPLEX_POLYGON_SHAPE = 50;
 // Sectors a thread should have to place before another one joins: below this a second thread
 // costs more to wake than it saves.
 constexpr std::uint64_t GEOMETRY_GRAIN = 2048;
+// Ranks placed before their results go to the stores: enough for a full team, few enough that
+// the block's results are still in the cache when the stores take them.
+constexpr std::size_t PLACEMENT_BLOCK = 8192;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
 
@@ -103,9 +108,12 @@ std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue)
   return w;
 }
 
-// Everything the placement computes before anything is written, per pre-order rank: the
-// outline and the label.
-struct PlacedSectors {
+// One block of placed sectors: the outlines and labels of the ranks [first, first + count), at
+// their offsets from first. The placement reuses it for the next block once the writer has had
+// it, so that the results pass through the same few megabytes on their way to the stores.
+struct PlacedBlock {
+  std::size_t first = 0;
+  std::size_t count = 0;
   std::vector<std::vector<kel::Coord>> outlines;
   std::vector<std::vector<kel::Coord>> labelPoints;
   std::vector<std::vector<double>> labelSizes;
@@ -164,9 +172,11 @@ private:
 };
 
 // Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
-// which depends on its own range only and is computed by a team sized to the work.
-PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weight,
-                           const Sector &first, bool realSurface, const BoxSlots &boxes) {
+// which depends on its own range only, block by block of ranks, each block computed by a team
+// sized to it and handed to write(PlacedBlock &) before the next.
+template <class Write>
+void placeSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
+                  bool realSurface, const BoxSlots &boxes, Write &&write) {
   const std::size_t count = t.size();
   std::vector<Span> spans(count);
   spans[0] = Span{first.startAngle, first.endAngle, 0};
@@ -185,79 +195,125 @@ PlacedSectors placeSectors(const RankedTree &t, const std::vector<double> &weigh
     });
   }
 
-  PlacedSectors placed;
-  placed.outlines.resize(count);
-  placed.labelPoints.resize(count);
-  placed.labelSizes.resize(count);
-  const std::int64_t last = static_cast<std::int64_t>(count);
-  std::exception_ptr failure;
-#pragma omp parallel for schedule(dynamic, 256) num_threads(kel::teamSize(count, GEOMETRY_GRAIN))
-  for (std::int64_t k = 0; k < last; ++k) {
-    try {
-      const Span &span = spans[k];
-      const auto [innerRadius, radiusIncr] = rings[span.depth];
-      const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
-      std::vector<kel::Coord> outline =
-          sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      if (boxes.centres != nullptr) {
-        const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
-        boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
-      }
-      LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      placed.outlines[k] = std::move(outline);
-      placed.labelPoints[k] = std::move(label.points);
-      placed.labelSizes[k] = std::move(label.sizes);
-    } catch (...) {
-      // An exception must not leave the parallel region; the first is thrown after it.
+  PlacedBlock block;
+  for (std::size_t from = 0; from < count; from += PLACEMENT_BLOCK) {
+    block.first = from;
+    block.count = std::min(PLACEMENT_BLOCK, count - from);
+    block.outlines.resize(block.count);
+    block.labelPoints.resize(block.count);
+    block.labelSizes.resize(block.count);
+    const std::int64_t last = static_cast<std::int64_t>(block.count);
+    std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 256)                                                    \
+    num_threads(kel::teamSize(block.count, GEOMETRY_GRAIN))
+    for (std::int64_t j = 0; j < last; ++j) {
+      try {
+        const std::size_t k = from + static_cast<std::size_t>(j);
+        const Span &span = spans[k];
+        const auto [innerRadius, radiusIncr] = rings[span.depth];
+        const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
+        std::vector<kel::Coord> outline =
+            sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+        if (boxes.centres != nullptr) {
+          const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
+          boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
+        }
+        LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+        block.outlines[j] = std::move(outline);
+        block.labelPoints[j] = std::move(label.points);
+        block.labelSizes[j] = std::move(label.sizes);
+      } catch (...) {
+        // An exception must not leave the parallel region; the first is thrown after it.
 #pragma omp critical(sunburstGeometryFailure)
-      if (!failure)
-        failure = std::current_exception();
+        if (!failure)
+          failure = std::current_exception();
+      }
     }
+    if (failure)
+      std::rethrow_exception(failure);
+    write(block);
   }
-  if (failure)
-    std::rethrow_exception(failure);
-  return placed;
 }
 
-// Writes outlines and labels in pre-order. True when the batch path wrote them (nothing
-// observed the three properties), so that the placement's boxes stand for the stored outlines;
-// false when they were written one node at a time, label properties looked up at every node.
-bool writeSectors(kel::Graph &graph, const std::vector<kel::node> &order, PlacedSectors &placed,
-                  kel::CoordVectorProperty *polygons) {
-  const std::string labelPathsName(LABEL_PATH_PROPERTY);
-  const std::string labelSizesName(LABEL_SIZES_PROPERTY);
-  if (quiet(polygons)) {
+// Writes the placed outlines and labels in pre-order, block after block. While nothing
+// observes the three properties (and they are exactly the host's classes) the values are moved
+// into their stores and stored as whole pre-orders by finish(); otherwise they are written one
+// node at a time as the blocks come, the label properties looked up at every node.
+class SectorWriter {
+public:
+  SectorWriter(kel::Graph &graph, const std::vector<kel::node> &order,
+               kel::CoordVectorProperty *polygons)
+      : graph_(graph), order_(order), polygons_(polygons) {
+    if (!quiet(polygons))
+      return;
     // Unobserved, the polygons cannot tell that the label properties are made before the
     // root's outline is written rather than after.
     kel::CoordVectorProperty *paths =
-        sharedProperty<kel::CoordVectorProperty>(graph, labelPathsName);
+        sharedProperty<kel::CoordVectorProperty>(graph, labelPathsName_);
     kel::DoubleVectorProperty *sizes =
-        sharedProperty<kel::DoubleVectorProperty>(graph, labelSizesName);
-    if (quiet(paths) && quiet(sizes)) {
-      if (polygons != nullptr)
-        polygons->setNodeValues(order, placed.outlines);
+        sharedProperty<kel::DoubleVectorProperty>(graph, labelSizesName_);
+    if (!quiet(paths) || !quiet(sizes))
+      return;
+    if (polygons != nullptr)
+      outlines_.emplace(*polygons, order);
+    if (paths != nullptr)
+      labelPoints_.emplace(*paths, order);
+    if (sizes != nullptr)
+      labelSizes_.emplace(*sizes, order);
+    batch_ = true;
+  }
+
+  // Writes one block; blocks come in rank order.
+  void write(PlacedBlock &block) {
+    if (batch_) {
+      if (outlines_)
+        outlines_->take(block.outlines.data(), block.count);
+      if (labelPoints_)
+        labelPoints_->take(block.labelPoints.data(), block.count);
+      if (labelSizes_)
+        labelSizes_->take(block.labelSizes.data(), block.count);
+      return;
+    }
+    for (std::size_t j = 0; j < block.count; ++j) {
+      const kel::node n = order_[block.first + j];
+      if (polygons_ != nullptr)
+        polygons_->setNodeValue(n, block.outlines[j]);
+      kel::CoordVectorProperty *paths =
+          sharedProperty<kel::CoordVectorProperty>(graph_, labelPathsName_);
+      kel::DoubleVectorProperty *sizes =
+          sharedProperty<kel::DoubleVectorProperty>(graph_, labelSizesName_);
       if (paths != nullptr)
-        paths->setNodeValues(order, placed.labelPoints);
+        paths->setNodeValue(n, block.labelPoints[j]);
       if (sizes != nullptr)
-        sizes->setNodeValues(order, placed.labelSizes);
-      return true;
+        sizes->setNodeValue(n, block.labelSizes[j]);
     }
   }
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const kel::node n = order[k];
-    if (polygons != nullptr)
-      polygons->setNodeValue(n, placed.outlines[k]);
-    kel::CoordVectorProperty *paths =
-        sharedProperty<kel::CoordVectorProperty>(graph, labelPathsName);
-    kel::DoubleVectorProperty *sizes =
-        sharedProperty<kel::DoubleVectorProperty>(graph, labelSizesName);
-    if (paths != nullptr)
-      paths->setNodeValue(n, placed.labelPoints[k]);
-    if (sizes != nullptr)
-      sizes->setNodeValue(n, placed.labelSizes[k]);
+
+  // Stores what the batch took. True when the batch wrote everything, so that the placement's
+  // boxes stand for the stored outlines; false when the writes went node by node.
+  bool finish() {
+    if (!batch_)
+      return false;
+    if (outlines_)
+      outlines_->finish();
+    if (labelPoints_)
+      labelPoints_->finish();
+    if (labelSizes_)
+      labelSizes_->finish();
+    return true;
   }
-  return false;
-}
+
+private:
+  kel::Graph &graph_;
+  const std::vector<kel::node> &order_;
+  kel::CoordVectorProperty *polygons_;
+  const std::string labelPathsName_{LABEL_PATH_PROPERTY};
+  const std::string labelSizesName_{LABEL_SIZES_PROPERTY};
+  bool batch_ = false;
+  std::optional<kel::CoordVectorProperty::ValuesInOrder<kel::node>> outlines_;
+  std::optional<kel::CoordVectorProperty::ValuesInOrder<kel::node>> labelPoints_;
+  std::optional<kel::DoubleVectorProperty::ValuesInOrder<kel::node>> labelSizes_;
+};
 
 } // namespace
 
@@ -358,12 +414,12 @@ bool SunBurst::run() {
   const std::vector<kel::node> &nodes = graph->nodeArray();
   std::vector<kel::Coord> centres(nodes.size());
   std::vector<kel::Size> sizes(nodes.size());
-  PlacedSectors placed =
-      placeSectors(tree, weight,
-                   Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
-                   realSurface, BoxSlots{graph, centres.data(), sizes.data()});
-  const bool boxesKnown = writeSectors(*graph, tree.order, placed, polygons);
-  placed = PlacedSectors();
+  SectorWriter writer(*graph, tree.order, polygons);
+  placeSectors(tree, weight,
+               Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
+               realSurface, BoxSlots{graph, centres.data(), sizes.data()},
+               [&writer](PlacedBlock &block) { writer.write(block); });
+  const bool boxesKnown = writer.finish();
 
   kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT_PROPERTY);
   positions->setAllEdgeValue(std::vector<kel::Coord>());
@@ -405,8 +461,9 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
   std::vector<double> weight(tree.size());
   for (std::size_t k = 0; k < tree.size(); ++k)
     weight[k] = weights[tree.order[k]];
-  PlacedSectors placed =
-      placeSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface,
-                   BoxSlots{graph, nullptr, nullptr});
-  writeSectors(*graph, tree.order, placed, polygons);
+  SectorWriter writer(*graph, tree.order, polygons);
+  placeSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface,
+               BoxSlots{graph, nullptr, nullptr},
+               [&writer](PlacedBlock &block) { writer.write(block); });
+  writer.finish();
 }

@@ -60,10 +60,44 @@ void AbstractProperty<Tnode, Tedge, Tprop>::writeValues(const std::vector<ELT> &
       ids[k] = order[k].id;
     store.setInOrder(ids.data(), values.data(), ids.size());
   } else {
-    // Values held in place are stored one by one (std::vector<bool> has no array to hand on).
+    // Values held in place are stored one by one, mostly each past the one before.
     for (std::size_t k = 0; k < order.size(); ++k)
-      store.set(order[k].id, values[k]);
+      store.setNext(order[k].id, values[k]);
   }
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
+AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::ValuesInOrder(
+    AbstractProperty &property, const std::vector<ELT> &order)
+    : property_(property), order_(order), observed_(property.countObservers() != 0),
+      parts_(property.half<ELT>().values) {
+  if (!observed_)
+    parts_.reserve(order.size());
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
+void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::take(Value *values,
+                                                                     std::size_t count) {
+  if (observed_) {
+    for (std::size_t k = 0; k < count; ++k)
+      property_.callSetValue(order_[taken_ + k], values[k]);
+  } else {
+    parts_.take(values, count);
+  }
+  taken_ += count;
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
+void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::finish() {
+  if (observed_)
+    return;
+  std::vector<unsigned int> ids(order_.size());
+  for (std::size_t k = 0; k < order_.size(); ++k)
+    ids[k] = order_[k].id;
+  parts_.store(ids.data());
 }
 
 template <class Tnode, class Tedge, class Tprop>

@@ -244,6 +244,27 @@ void MutableContainer<TYPE>::set(unsigned int i, typename Stored::ReturnedConstV
   lowIndex_ = std::min(lowIndex_, i);
 }
 
+template <class TYPE>
+void MutableContainer<TYPE>::setNext(unsigned int i, typename Stored::ReturnedConstValue value) {
+  // set() would grow the queue by one default slot, find it holding the default, count it and
+  // put the copy there: one push of the copy does the same.
+  if (state_ == VectorState && highIndex_ != NO_INDEX && i == highIndex_ + 1 && i != NO_INDEX &&
+      !Stored::equal(defaultCopy_, value) &&
+      !switchDue(VectorState, lowIndex_, i, insertedCount_)) {
+    Value copy = makeStored(value);
+    try {
+      vectorSlots_->push_back(copy);
+    } catch (...) {
+      dropStored(copy);
+      throw;
+    }
+    highIndex_ = i;
+    ++insertedCount_;
+    return;
+  }
+  set(i, value);
+}
+
 template <class TYPE> void MutableContainer<TYPE>::remove(unsigned int i, bool forceRemoval) {
   // Never switches state and never narrows the bounds.
   if (state_ == HashState) {
@@ -274,21 +295,57 @@ template <class TYPE> bool MutableContainer<TYPE>::knownState() const {
 }
 
 template <class TYPE>
+bool MutableContainer<TYPE>::batchable(const unsigned int *indices, const Value *slots,
+                                       std::size_t count) const {
+  if (!Stored::isPointer || !knownState())
+    return false;
+  for (std::size_t k = 0; k < count; ++k)
+    if (indices[k] == NO_INDEX || Stored::equal(defaultCopy_, Stored::get(slots[k])))
+      return false;
+  return true;
+}
+
+template <class TYPE>
 void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *values,
                                         std::size_t count) {
   if (count == 0)
     return;
-  bool oneStoreEach = !Stored::isPointer || (state_ != VectorState && state_ != HashState);
-  unsigned int maxIndex = 0;
-  for (std::size_t k = 0; k < count && !oneStoreEach; ++k) {
+  bool oneStoreEach = !Stored::isPointer || !knownState();
+  for (std::size_t k = 0; k < count && !oneStoreEach; ++k)
     oneStoreEach = indices[k] == NO_INDEX || Stored::equal(defaultCopy_, values[k]);
-    maxIndex = std::max(maxIndex, indices[k]);
-  }
   if (oneStoreEach) {
     for (std::size_t k = 0; k < count; ++k)
       set(indices[k], values[k]);
     return;
   }
+  if constexpr (Stored::isPointer) {
+    // The new copies are made before anything changes; a failure gives every value back and
+    // leaves the store as it was.
+    std::vector<Value> copies;
+    auto giveBack = [&] {
+      for (std::size_t k = 0; k < copies.size(); ++k) {
+        values[k] = std::move(*copies[k]);
+        dropStored(copies[k]);
+      }
+    };
+    try {
+      copies.reserve(count);
+      for (std::size_t k = 0; k < count; ++k)
+        copies.push_back(makeStored(std::move(values[k])));
+      storeCopies(indices, copies.data(), count);
+    } catch (...) {
+      giveBack();
+      throw;
+    }
+  }
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, const Value *copies,
+                                         std::size_t count) {
+  unsigned int maxIndex = 0;
+  for (std::size_t k = 0; k < count; ++k)
+    maxIndex = std::max(maxIndex, indices[k]);
   if constexpr (Stored::isPointer) {
     // Which indices hold a value, before and while the stores are replayed: without removals
     // the set only grows, so its bounds and size are kept as it grows.
@@ -344,23 +401,13 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
       hold(i);
     }
 
-    // The new copies and the new storage are made before anything changes; a failure gives
-    // every value back and leaves the store as it was.
-    std::vector<Value> copies;
-    copies.reserve(count);
-    auto giveBack = [&] {
-      for (std::size_t k = 0; k < copies.size(); ++k) {
-        values[k] = std::move(*copies[k]);
-        dropStored(copies[k]);
-      }
-    };
+    // The new storage is made before anything changes; a failure leaves the store as it was
+    // and the copies with the caller.
     std::unique_ptr<ValueQueue> queue;
     std::unique_ptr<ValueTable> table;
     std::vector<bool> kept; // for the commit, which must not allocate
-    try {
+    {
       kept.assign(cover, false);
-      for (std::size_t k = 0; k < count; ++k)
-        copies.push_back(makeStored(std::move(values[k])));
       if (state == VectorState) {
         queue = std::make_unique<ValueQueue>(std::size_t(high - low) + 1, defaultCopy_);
       } else {
@@ -392,9 +439,6 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
       // A later store of the same index wins, as it would one store after another.
       for (std::size_t k = 0; k < count; ++k)
         place(indices[k], copies[k]);
-    } catch (...) {
-      giveBack();
-      throw;
     }
 
     // Commit: release the values the batch replaced (also earlier stores of a repeated index).
@@ -422,6 +466,50 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
     highIndex_ = high;
     insertedCount_ = stored;
   }
+}
+
+template <class TYPE> MutableContainer<TYPE>::InOrderParts::~InOrderParts() {
+  release();
+}
+
+template <class TYPE> void MutableContainer<TYPE>::InOrderParts::release() noexcept {
+  if constexpr (Stored::isPointer)
+    for (Value copy : copies_)
+      store_.dropStored(copy);
+  copies_.clear();
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count) {
+  // Room first (growing geometrically), so that a failure cannot leave a copy nothing owns.
+  if (copies_.capacity() < copies_.size() + count)
+    copies_.reserve(std::max(copies_.size() + count, 2 * copies_.capacity()));
+  for (std::size_t k = 0; k < count; ++k) {
+    if constexpr (Stored::isPointer)
+      copies_.push_back(store_.makeStored(std::move(values[k])));
+    else
+      copies_.push_back(values[k]);
+  }
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::InOrderParts::store(const unsigned int *indices) {
+  const std::size_t count = copies_.size();
+  try {
+    if constexpr (Stored::isPointer) {
+      if (store_.batchable(indices, copies_.data(), count)) {
+        store_.storeCopies(indices, copies_.data(), count);
+        copies_.clear(); // the store owns them now
+        return;
+      }
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      store_.set(indices[k], Stored::get(copies_[k]));
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
 }
 
 template <class TYPE>

@@ -1,6 +1,7 @@
-// setInOrder against the single stores it stands for: two stores get the same history (stores,
-// removals, forced removals, default changes), then one gets a batch and the other the same
-// values one set() at a time; both must end in the same state, bounds, count and values.
+// setInOrder, the same values handed over in parts (InOrderParts) and setNext, against the
+// single stores they stand for: four stores get the same history (stores, removals, forced
+// removals, default changes), then one gets the values one set() at a time and each other
+// one its own way; all must end in the same state, bounds, count and values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,37 +18,58 @@ using kel::VectorState;
 
 template <class T> class MutableContainerBatch : public ::testing::Test {
 protected:
-  // The same random history on both stores, leaving them in either state.
+  // The same random history on every store, leaving them in either state.
   void history(std::mt19937 &rng, unsigned base, unsigned span, int steps) {
     for (int op = 0; op < steps; ++op) {
       const unsigned i = base + rng() % span;
       const unsigned r = rng() % 10;
       const T value = Sample<T>::make(int(rng() % 5));
-      if (r < 6) {
-        batch.set(i, value);
-        single.set(i, value);
-      } else if (r < 8) {
-        batch.set(i, defaultValue);
-        single.set(i, defaultValue);
-      } else if (r < 9) {
-        batch.set(i, defaultValue, true);
-        single.set(i, defaultValue, true);
-      } else if (kel::StoredType<T>::isPointer) {
-        defaultValue = Sample<T>::make(int(rng() % 5));
-        batch.replaceDefault(defaultValue);
-        single.replaceDefault(defaultValue);
+      for (kel::MutableContainer<T> *store : {&single, &batch, &parts, &next}) {
+        if (r < 6)
+          store->set(i, value);
+        else if (r < 8)
+          store->set(i, defaultValue);
+        else if (r < 9)
+          store->set(i, defaultValue, true);
+        else if (kel::StoredType<T>::isPointer)
+          store->replaceDefault(Sample<T>::make(int(r + op) % 5));
       }
+      if (r >= 9 && kel::StoredType<T>::isPointer)
+        defaultValue = Sample<T>::make(int(r + op) % 5);
     }
   }
 
-  // Writes `values` at `indices`: the batch store in one call, the other one by one.
-  void write(const std::vector<unsigned> &indices, std::vector<T> values) {
-    for (std::size_t k = 0; k < indices.size(); ++k)
+  // Writes `values` at `indices`: one store one by one, one in one batch, one in parts of
+  // random sizes, one through setNext.
+  void write(const std::vector<unsigned> &indices, std::vector<T> values, std::mt19937 &rng) {
+    for (std::size_t k = 0; k < indices.size(); ++k) {
       single.set(indices[k], values[k]);
+      next.setNext(indices[k], values[k]);
+    }
+    std::vector<T> copy = values;
     batch.setInOrder(indices.data(), values.data(), indices.size());
+    typename kel::MutableContainer<T>::InOrderParts inParts(parts);
+    for (std::size_t k = 0; k < copy.size();) {
+      const std::size_t n = std::min<std::size_t>(copy.size() - k, 1 + rng() % 300);
+      inParts.take(copy.data() + k, n);
+      k += n;
+    }
+    inParts.store(indices.data());
   }
 
+  // Whether batch, parts and next each hold what single holds in [from, to].
   ::testing::AssertionResult same(unsigned from, unsigned to) const {
+    for (const kel::MutableContainer<T> *store : {&batch, &parts, &next}) {
+      const char *name = store == &batch ? "setInOrder" : store == &parts ? "parts" : "setNext";
+      ::testing::AssertionResult result = sameAs(*store, from, to);
+      if (!result)
+        return result << " (" << name << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult sameAs(const kel::MutableContainer<T> &batch, unsigned from,
+                                    unsigned to) const {
     if (batch.storageState() != single.storageState() || batch.lowIndex() != single.lowIndex() ||
         batch.highIndex() != single.highIndex() ||
         batch.numberOfStoredValues() != single.numberOfStoredValues())
@@ -70,11 +92,11 @@ protected:
     return ::testing::AssertionSuccess();
   }
 
-  kel::MutableContainer<T> batch, single;
+  kel::MutableContainer<T> single, batch, parts, next;
   T defaultValue = T();
 };
 
-using BatchTypes = ::testing::Types<DoubleVec, CoordVec, double>;
+using BatchTypes = ::testing::Types<DoubleVec, CoordVec, double, Coord>;
 TYPED_TEST_SUITE(MutableContainerBatch, BatchTypes);
 
 // Shuffled windows (as creation-order ids come in a pre-order), ascending runs, sparse and
@@ -85,8 +107,8 @@ TYPED_TEST(MutableContainerBatch, EndsWhereTheSingleStoresEnd) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    this->batch.setAll(TypeParam());
-    this->single.setAll(TypeParam());
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+      store->setAll(TypeParam());
     this->defaultValue = TypeParam();
     const unsigned base = seed % 3 == 0 ? 0 : rng() % 5000;
     const unsigned span = 20 + rng() % 3000;
@@ -118,7 +140,7 @@ TYPED_TEST(MutableContainerBatch, EndsWhereTheSingleStoresEnd) {
       probe.set(indices[k], values[k]);
       switchingBatches += s != probe.storageState();
     }
-    this->write(indices, values);
+    this->write(indices, values, rng);
     const unsigned low = std::min(base, *std::min_element(indices.begin(), indices.end()));
     const unsigned high = std::max(base + span, *std::max_element(indices.begin(), indices.end()));
     ASSERT_TRUE(this->same(low, std::min(high, low + 20000)));
@@ -137,7 +159,7 @@ TYPED_TEST(MutableContainerBatch, ABatchWithRemovalsEndsWhereTheSingleStoresEnd)
     indices.push_back(rng() % 400);
     values.push_back(k % 7 == 0 ? this->defaultValue : Sample<TypeParam>::make(k % 5));
   }
-  this->write(indices, values);
+  this->write(indices, values, rng);
   ASSERT_TRUE(this->same(0, 400));
 }
 

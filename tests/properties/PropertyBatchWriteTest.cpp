@@ -1,5 +1,6 @@
-// setNodeValues and setEdgeValues: observed, they are the single writes with their
-// notifications in order; unobserved, they leave the property as the single writes would.
+// setNodeValues and setEdgeValues, and the same values handed over in parts (ValuesInOrder):
+// observed, they are the single writes with their notifications in order; unobserved, they
+// leave the property as the single writes would.
 #include <gtest/gtest.h>
 
 #include "PropertyTestSupport.h"
@@ -56,6 +57,69 @@ TEST(PropertyBatchWrite, UnobservedItLeavesWhatTheSingleWritesLeave) {
   EXPECT_EQ(edges.edgeValue(g.e[2]), std::vector<double>{1.0});
   EXPECT_EQ(edges.edgeValue(g.e[0]), (std::vector<double>{2.0, 3.0}));
   EXPECT_EQ(edges.numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+// The values in parts of 2 and 1, observed: each part is written at once, node by node, with
+// its notifications, and the caller keeps its values.
+TEST(PropertyBatchWrite, PartsObservedAreTheSingleWritesAsTheyCome) {
+  SmallGraph g;
+  kel::CoordVectorProperty p(&g.root, "p");
+  EventRecorder recorder;
+  p.addObserver(&recorder);
+  const std::vector<node> order{g.n[2], g.n[4], g.n[1]};
+  std::vector<std::vector<Coord>> values = outlines(3);
+  const auto given = values;
+  kel::CoordVectorProperty::ValuesInOrder<node> parts(p, order);
+  parts.take(values.data(), 2);
+  EXPECT_EQ(recorder.events, sunburst_test::concat({sunburst_test::nodeWrite(g.n[2]),
+                                                    sunburst_test::nodeWrite(g.n[4])}));
+  parts.take(values.data() + 2, 1);
+  parts.finish();
+  EXPECT_EQ(recorder.events, sunburst_test::concat({sunburst_test::nodeWrite(g.n[2]),
+                                                    sunburst_test::nodeWrite(g.n[4]),
+                                                    sunburst_test::nodeWrite(g.n[1])}));
+  EXPECT_EQ(values, given);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(p.nodeValue(order[k]), given[k]);
+  p.removeObserver(&recorder);
+}
+
+// Unobserved, parts store nothing before finish() and then what the single writes leave: with
+// a repeated node, a node beyond the graph, and (second case) a default value among them.
+TEST(PropertyBatchWrite, PartsUnobservedLeaveWhatTheSingleWritesLeave) {
+  for (bool withDefault : {false, true}) {
+    SCOPED_TRACE(withDefault ? "with a default value" : "without");
+    SmallGraph g;
+    kel::CoordVectorProperty parted(&g.root, "parted"), single(&g.root, "single");
+    const std::vector<node> order{g.n[4], g.n[1], g.n[2], node(40), g.n[1]};
+    std::vector<std::vector<Coord>> values = outlines(5);
+    if (withDefault)
+      values[2].clear();
+    for (std::size_t k = 0; k < order.size(); ++k)
+      single.setNodeValue(order[k], values[k]);
+    kel::CoordVectorProperty::ValuesInOrder<node> parts(parted, order);
+    parts.take(values.data(), 3);
+    parts.take(values.data() + 3, 2);
+    EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(), 0u) << "stored before finish()";
+    parts.finish();
+    EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(), single.numberOfNonDefaultValuatedNodes());
+    for (unsigned id = 0; id <= 40; ++id)
+      EXPECT_EQ(parted.nodeValue(node(id)), single.nodeValue(node(id))) << "node " << id;
+  }
+}
+
+// Parts dropped before finish() store nothing and release what they took.
+TEST(PropertyBatchWrite, PartsDroppedStoreNothing) {
+  SmallGraph g;
+  kel::DoubleVectorProperty p(&g.root, "p");
+  std::vector<std::vector<double>> values{{1.0}, {2.0, 3.0}};
+  {
+    const std::vector<node> order{g.n[0], g.n[3]};
+    kel::DoubleVectorProperty::ValuesInOrder<node> parts(p, order);
+    parts.take(values.data(), 2);
+  }
+  EXPECT_EQ(p.numberOfNonDefaultValuatedNodes(), 0u);
+  EXPECT_EQ(p.nodeValue(g.n[0]), std::vector<double>());
 }
 
 } // namespace

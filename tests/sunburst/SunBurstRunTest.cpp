@@ -385,11 +385,12 @@ struct WriteRecorder : kel::Observable {
 
 // With an observer on the outlines the run writes node by node, looking the label properties
 // up at every node; unobserved it moves whole pre-orders in. Both must leave the same six
-// results, bit for bit, and the observer must hear every node's write in pre-order.
+// results, bit for bit, and the observer must hear every node's write in pre-order. The tree
+// is placed in several blocks, so that both ways of writing cross from one to the next.
 TEST(SunBurstRun, ObservedAndUnobservedRunsLeaveTheSameResults) {
   std::mt19937 rng(5);
   std::vector<int> parents{-1};
-  for (int i = 1; i < 3000; ++i)
+  for (int i = 1; i < 20000; ++i)
     parents.push_back(int(rng() % unsigned(i)));
   kel::Graph quiet, observed;
   const std::vector<kel::node> a = buildTree(quiet, parents);
