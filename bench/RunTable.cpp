@@ -1,7 +1,8 @@
 // One row of the layout table: the SunBurst run (check and run, as a host calls them) on one
 // tree against the flat-array bound in the same process, repeated in alternation, with the
-// results compared bit for bit, the CPU time of the run, the process's peak memory per node
-// and the time to free the laid-out graph. Prints one tab-separated line (or the header).
+// results compared bit for bit, the CPU time of the run (threads it leaves spinning included),
+// the process's peak memory per node and the time to free the laid-out graph. Prints one
+// tab-separated line (or the header).
 //
 //   sunburst_run_table --tree random-pre|random-creation|quad|chain --nodes N [--reps R]
 //                      [--header]
@@ -30,12 +31,16 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using sunburst_bench::FlatResults;
 using sunburst_bench::FlatTree;
+
+// Longer than an idle OpenMP thread spins before it sleeps, even on a busy machine.
+constexpr std::chrono::milliseconds SETTLE_TIME(100);
 
 // A tree as parent ids with children in order, before it becomes a graph.
 struct Shape {
@@ -252,6 +257,13 @@ double statusBytes(const char *field) {
   return 0.0;
 }
 
+// Waits until the OpenMP threads of the last parallel loop have stopped spinning: under the
+// runtime's default wait policy they keep a core busy each for a while after it, which would
+// count in the CPU time and the wall time of whatever is timed next.
+void settle() {
+  std::this_thread::sleep_for(SETTLE_TIME);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t m = v.size() / 2;
@@ -338,9 +350,12 @@ int main(int argc, char **argv) {
     FlatTree flat = flatten(shape, tree);
 
     FlatResults results;
+    // Both the flat bound and the run start with the threads of earlier loops asleep.
+    settle();
     double t0 = now();
     sunburst_bench::flatLayout(flat, true, results);
     const double flatTime = now() - t0;
+    settle();
 
     kel::DataSet parameters;
     parameters.set<kel::DoubleProperty *>("Leaf size", tree.sizes);
@@ -356,6 +371,8 @@ int main(int argc, char **argv) {
       return 1;
     }
     const double runTime = now() - t0;
+    // Threads the run leaves spinning are its cost too: its CPU time is taken once they sleep.
+    settle();
     runCpu.push_back(cpuNow() - c0);
     plugin.reset();
     if (r == 0)
