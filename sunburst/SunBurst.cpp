@@ -4,8 +4,8 @@
 
 #include "host/DataSet.h"
 #include "host/Graph.h"
-#include "host/ParallelTools.h"
 #include "host/Streams.h"
+#include "host/ThreadTeam.h"
 #include "properties/Properties.h"
 #include "properties/VectorProperties.h"
 #include "sunburst/PropertyLookup.h"
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,9 +32,12 @@ constexpr double ROOT_START_ANGLE = -1.5707963267948966;
 constexpr double ROOT_END_ANGLE = 4.71238898038469;
 constexpr double ROOT_INNER_RADIUS = 5.0;
 constexpr int COMPLEX_POLYGON_SHAPE = 50;
-// Sectors a thread should have to place before another one joins: below this a second thread
-// costs more to wake than it saves.
-constexpr std::uint64_t GEOMETRY_GRAIN = 2048;
+// Sectors a thread should have to place before another one is started: 2048 take about half a
+// millisecond, many times what a thread costs to start and join (some 35 us, 75 us of processor
+// time), so that a small tree is placed by the calling thread alone.
+constexpr std::size_t GEOMETRY_GRAIN = 2048;
+// Sectors handed to a thread at a time.
+constexpr std::size_t GEOMETRY_CHUNK = 256;
 // Ranks placed before their results go to the stores: enough for a full team, few enough that
 // the block's results are still in the cache when the stores take them.
 constexpr std::size_t PLACEMENT_BLOCK = 8192;
@@ -196,41 +198,33 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
   }
 
   PlacedBlock block;
+  const auto placeRange = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t k = block.first + j;
+      const Span &span = spans[k];
+      const auto [innerRadius, radiusIncr] = rings[span.depth];
+      const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
+      std::vector<kel::Coord> outline =
+          sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      if (boxes.centres != nullptr) {
+        const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
+        boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
+      }
+      LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      block.outlines[j] = std::move(outline);
+      block.labelPoints[j] = std::move(label.points);
+      block.labelSizes[j] = std::move(label.sizes);
+    }
+  };
   for (std::size_t from = 0; from < count; from += PLACEMENT_BLOCK) {
     block.first = from;
     block.count = std::min(PLACEMENT_BLOCK, count - from);
     block.outlines.resize(block.count);
     block.labelPoints.resize(block.count);
     block.labelSizes.resize(block.count);
-    const std::int64_t last = static_cast<std::int64_t>(block.count);
-    std::exception_ptr failure;
-#pragma omp parallel for schedule(dynamic, 256)                                                    \
-    num_threads(kel::teamSize(block.count, GEOMETRY_GRAIN))
-    for (std::int64_t j = 0; j < last; ++j) {
-      try {
-        const std::size_t k = from + static_cast<std::size_t>(j);
-        const Span &span = spans[k];
-        const auto [innerRadius, radiusIncr] = rings[span.depth];
-        const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
-        std::vector<kel::Coord> outline =
-            sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-        if (boxes.centres != nullptr) {
-          const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
-          boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
-        }
-        LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-        block.outlines[j] = std::move(outline);
-        block.labelPoints[j] = std::move(label.points);
-        block.labelSizes[j] = std::move(label.sizes);
-      } catch (...) {
-        // An exception must not leave the parallel region; the first is thrown after it.
-#pragma omp critical(sunburstGeometryFailure)
-        if (!failure)
-          failure = std::current_exception();
-      }
-    }
-    if (failure)
-      std::rethrow_exception(failure);
+    // The team's threads end with the loop; a failure on any of them is thrown here after it.
+    kel::forEachChunk(block.count, GEOMETRY_CHUNK, kel::teamFor(block.count, GEOMETRY_GRAIN),
+                      placeRange);
     write(block);
   }
 }

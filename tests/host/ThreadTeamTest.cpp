@@ -1,0 +1,155 @@
+// The chunked loop on threads started for it: every index once, in whole chunks, on several
+// threads when asked, none left behind, failures rethrown; and the team sized to the work.
+#include "host/ThreadTeam.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <dirent.h>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace kel;
+
+namespace {
+
+// The number of threads this process has now.
+std::size_t liveThreads() {
+  std::size_t count = 0;
+  if (DIR *tasks = opendir("/proc/self/task")) {
+    while (const dirent *entry = readdir(tasks))
+      count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// Whether the process gets back to `count` threads within ten seconds: a joined thread may
+// still be listed for a moment while the kernel finishes its exit.
+bool threadsBackTo(std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (liveThreads() != count) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct ChunkCase {
+  std::size_t count, chunk;
+  unsigned int threads;
+};
+
+TEST(ForEachChunk, CoversTheRangeOnceInWholeChunks) {
+  const ChunkCase cases[] = {{0, 4, 3},    {1, 4, 3},       {10, 4, 1},
+                             {1000, 7, 4}, {1000, 1000, 4}, {5, 1, 8}};
+  for (const ChunkCase &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " in chunks of " << c.chunk << " on " << c.threads);
+    std::vector<std::atomic<int>> hits(c.count);
+    std::atomic<bool> misshapen{false};
+    forEachChunk(c.count, c.chunk, c.threads, [&](std::size_t begin, std::size_t end) {
+      if (begin % c.chunk != 0 || end != std::min(c.count, begin + c.chunk))
+        misshapen = true;
+      for (std::size_t i = begin; i < end; ++i)
+        ++hits[i];
+    });
+    EXPECT_FALSE(misshapen);
+    for (std::size_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(hits[i], 1) << i;
+  }
+}
+
+TEST(ForEachChunk, RunsOnSeveralThreadsAndLeavesNoneBehind) {
+  const std::size_t before = liveThreads();
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  // Every chunk waits until a second thread has taken one (or ten seconds have passed), so
+  // the loop cannot finish on the calling thread alone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  forEachChunk(64, 1, 4, [&](std::size_t, std::size_t) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.insert(std::this_thread::get_id());
+    }
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (seen.size() >= 2)
+          return;
+      }
+      if (std::chrono::steady_clock::now() > deadline)
+        return;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  EXPECT_GE(seen.size(), 2u);
+  EXPECT_LE(seen.size(), 4u);
+  EXPECT_TRUE(threadsBackTo(before));
+}
+
+TEST(ForEachChunk, OneThreadIsTheCallingThread) {
+  std::set<std::thread::id> seen;
+  forEachChunk(100, 3, 1,
+               [&](std::size_t, std::size_t) { seen.insert(std::this_thread::get_id()); });
+  EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST(ForEachChunk, RethrowsTheFailureAfterEveryThreadHasEnded) {
+  for (unsigned int threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::size_t before = liveThreads();
+    std::atomic<std::size_t> ran{0};
+    EXPECT_THROW(forEachChunk(10000, 1, threads,
+                              [&](std::size_t begin, std::size_t) {
+                                ++ran;
+                                if (begin == 10)
+                                  throw std::runtime_error("chunk 10");
+                              }),
+                 std::runtime_error);
+    EXPECT_TRUE(threadsBackTo(before));
+    // Alone, the calling thread begins no chunk after the one that failed.
+    if (threads == 1) {
+      EXPECT_EQ(ran.load(), 11u);
+    }
+  }
+}
+
+struct TeamCase {
+  std::size_t count, grain;
+  unsigned int team;
+};
+
+TEST(TeamFor, OneThreadPerGrainUpToOpenMPsCount) {
+  const int threadsBefore = omp_get_max_threads();
+  omp_set_num_threads(8);
+  const TeamCase cases[] = {{0, 100, 1},   {199, 100, 1},   {200, 100, 2},
+                            {799, 100, 7}, {10000, 100, 8}, {10000, 0, 8}};
+  for (const TeamCase &c : cases)
+    EXPECT_EQ(teamFor(c.count, c.grain), c.team) << c.count << " at grain " << c.grain;
+  // Threads that are busy already take no helpers.
+  unsigned int inOpenMP = 0;
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp master
+    inOpenMP = teamFor(10000, 100);
+  }
+  EXPECT_EQ(inOpenMP, 1u);
+  std::atomic<int> chunksWithHelpers{0};
+  forEachChunk(4, 1, 2, [&](std::size_t, std::size_t) {
+    if (teamFor(10000, 100) != 1)
+      ++chunksWithHelpers;
+  });
+  EXPECT_EQ(chunksWithHelpers, 0);
+  EXPECT_EQ(teamFor(10000, 100), 8u);
+  omp_set_num_threads(threadsBefore);
+}
+
+} // namespace
