@@ -146,8 +146,6 @@ public:
     ~InOrderParts();
     InOrderParts(const InOrderParts &) = delete;
     InOrderParts &operator=(const InOrderParts &) = delete;
-    // Room for `count` values in all.
-    void reserve(std::size_t count) { copies_.reserve(count); }
     // Takes values[0 .. count) as the next values. On an allocation failure the values not
     // yet taken are left as they were, the ones taken stay taken.
     void take(TYPE *values, std::size_t count);
@@ -162,7 +160,9 @@ public:
     void release() noexcept;
 
     MutableContainer &store_;
-    std::vector<Value> copies_;
+    // In the order taken; when they go to an empty queue at consecutive indices, they become
+    // the queue itself.
+    ValueQueue copies_;
   };
   // The value at i: its stored value or the default.
   typename Stored::ReturnedConstValue get(unsigned int i) const;
@@ -186,13 +186,13 @@ private:
   // Test-only hook: lets the tests force a corrupt state to exercise the state guard.
   friend struct MutableContainerTestAccess<TYPE>;
 
-  // Whether setInOrder may rebuild the store once for count values held by `slots`: values
-  // held by pointer, a known state, no NO_INDEX and no value equal to the default.
-  bool batchable(const unsigned int *indices, const Value *slots, std::size_t count) const;
-  // setInOrder's single rebuild, with the copies already made; the store owns them once it
-  // returns. On a failure the store is as it was and the copies are the caller's.
-  // \pre batchable(indices, copies, count).
-  void storeCopies(const unsigned int *indices, const Value *copies, std::size_t count);
+  // Whether setInOrder may rebuild the store once for the values held by `copies`: values held
+  // by pointer, a known state, no NO_INDEX and no value equal to the default.
+  bool batchable(const unsigned int *indices, const ValueQueue &copies) const;
+  // setInOrder's single rebuild, with the copies already made, copies[k] for indices[k]; the
+  // store owns them once it returns (copies is then left empty). On a failure the store is as
+  // it was and the copies are the caller's. \pre batchable(indices, copies).
+  void storeCopies(const unsigned int *indices, ValueQueue &copies);
   // Whether the switching rule turns `state` to the other state for a store spanning
   // [low, high] holding count values.
   static bool switchDue(StorageState state, unsigned int low, unsigned int high,

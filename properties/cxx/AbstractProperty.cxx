@@ -71,10 +71,7 @@ template <class ELT>
 AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::ValuesInOrder(
     AbstractProperty &property, const std::vector<ELT> &order)
     : property_(property), order_(order), observed_(property.countObservers() != 0),
-      parts_(property.half<ELT>().values) {
-  if (!observed_)
-    parts_.reserve(order.size());
-}
+      parts_(property.half<ELT>().values) {}
 
 template <class Tnode, class Tedge, class Tprop>
 template <class ELT>

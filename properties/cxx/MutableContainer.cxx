@@ -295,12 +295,12 @@ template <class TYPE> bool MutableContainer<TYPE>::knownState() const {
 }
 
 template <class TYPE>
-bool MutableContainer<TYPE>::batchable(const unsigned int *indices, const Value *slots,
-                                       std::size_t count) const {
+bool MutableContainer<TYPE>::batchable(const unsigned int *indices,
+                                       const ValueQueue &copies) const {
   if (!Stored::isPointer || !knownState())
     return false;
-  for (std::size_t k = 0; k < count; ++k)
-    if (indices[k] == NO_INDEX || Stored::equal(defaultCopy_, Stored::get(slots[k])))
+  for (std::size_t k = 0; k < copies.size(); ++k)
+    if (indices[k] == NO_INDEX || Stored::equal(defaultCopy_, Stored::get(copies[k])))
       return false;
   return true;
 }
@@ -321,7 +321,7 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
   if constexpr (Stored::isPointer) {
     // The new copies are made before anything changes; a failure gives every value back and
     // leaves the store as it was.
-    std::vector<Value> copies;
+    ValueQueue copies;
     auto giveBack = [&] {
       for (std::size_t k = 0; k < copies.size(); ++k) {
         values[k] = std::move(*copies[k]);
@@ -329,10 +329,18 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
       }
     };
     try {
-      copies.reserve(count);
-      for (std::size_t k = 0; k < count; ++k)
-        copies.push_back(makeStored(std::move(values[k])));
-      storeCopies(indices, copies.data(), count);
+      for (std::size_t k = 0; k < count; ++k) {
+        copies.push_back(nullptr);
+        copies.back() = makeStored(std::move(values[k]));
+      }
+    } catch (...) {
+      if (!copies.empty() && copies.back() == nullptr)
+        copies.pop_back();
+      giveBack();
+      throw;
+    }
+    try {
+      storeCopies(indices, copies);
     } catch (...) {
       giveBack();
       throw;
@@ -341,8 +349,24 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
 }
 
 template <class TYPE>
-void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, const Value *copies,
-                                         std::size_t count) {
+void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue &copies) {
+  const std::size_t count = copies.size();
+  if (count == 0)
+    return;
+  // A run of consecutive indices into an empty queue: the single stores would append one slot
+  // after another, counting each, and never switch (a run is as dense as a span can be), so
+  // the copies in their order are the queue.
+  bool run = state_ == VectorState && lowIndex_ == NO_INDEX &&
+             std::uint64_t(indices[0]) + count - 1 < NO_INDEX;
+  for (std::size_t k = 1; k < count && run; ++k)
+    run = indices[k] == indices[0] + k;
+  if (run) {
+    vectorSlots_->swap(copies); // the queue was empty
+    lowIndex_ = indices[0];
+    highIndex_ = static_cast<unsigned int>(indices[0] + (count - 1));
+    insertedCount_ += static_cast<unsigned int>(count);
+    return;
+  }
   unsigned int maxIndex = 0;
   for (std::size_t k = 0; k < count; ++k)
     maxIndex = std::max(maxIndex, indices[k]);
@@ -465,6 +489,7 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, const Valu
     lowIndex_ = low;
     highIndex_ = high;
     insertedCount_ = stored;
+    copies.clear();
   }
 }
 
@@ -481,29 +506,32 @@ template <class TYPE> void MutableContainer<TYPE>::InOrderParts::release() noexc
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count) {
-  // Room first (growing geometrically), so that a failure cannot leave a copy nothing owns.
-  if (copies_.capacity() < copies_.size() + count)
-    copies_.reserve(std::max(copies_.size() + count, 2 * copies_.capacity()));
   for (std::size_t k = 0; k < count; ++k) {
-    if constexpr (Stored::isPointer)
-      copies_.push_back(store_.makeStored(std::move(values[k])));
-    else
+    if constexpr (Stored::isPointer) {
+      // The slot first, so that a failure cannot leave a copy that nothing owns.
+      copies_.push_back(nullptr);
+      try {
+        copies_.back() = store_.makeStored(std::move(values[k]));
+      } catch (...) {
+        copies_.pop_back();
+        throw;
+      }
+    } else {
       copies_.push_back(values[k]);
+    }
   }
 }
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::store(const unsigned int *indices) {
-  const std::size_t count = copies_.size();
   try {
     if constexpr (Stored::isPointer) {
-      if (store_.batchable(indices, copies_.data(), count)) {
-        store_.storeCopies(indices, copies_.data(), count);
-        copies_.clear(); // the store owns them now
+      if (store_.batchable(indices, copies_)) {
+        store_.storeCopies(indices, copies_); // the store owns them now
         return;
       }
     }
-    for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < copies_.size(); ++k)
       store_.set(indices[k], Stored::get(copies_[k]));
   } catch (...) {
     release();

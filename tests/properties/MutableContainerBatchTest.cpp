@@ -149,6 +149,33 @@ TYPED_TEST(MutableContainerBatch, EndsWhereTheSingleStoresEnd) {
   EXPECT_GT(switchingBatches, 10);
 }
 
+// A run of consecutive indices into an empty store becomes its queue as it stands; the stores
+// must then go on alike (a store below the run, one far beyond it that may switch).
+TYPED_TEST(MutableContainerBatch, RunsIntoAnEmptyStoreEndWhereTheSingleStoresEnd) {
+  struct Run {
+    unsigned first, count;
+  };
+  for (const Run run : {Run{0, 1}, Run{0, 600}, Run{7, 300}, Run{0xFFFFFFF0u, 15}}) {
+    SCOPED_TRACE("run from " + std::to_string(run.first) + ", " + std::to_string(run.count));
+    std::mt19937 rng(run.count);
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+      store->setAll(TypeParam());
+    this->defaultValue = TypeParam();
+    std::vector<unsigned> indices(run.count);
+    std::iota(indices.begin(), indices.end(), run.first);
+    std::vector<TypeParam> values;
+    for (unsigned k = 0; k < run.count; ++k)
+      values.push_back(Sample<TypeParam>::make(int(k % 5)));
+    this->write(indices, values, rng);
+    const unsigned last = run.first + (run.count - 1);
+    ASSERT_TRUE(this->same(run.first, last));
+    const unsigned below = run.first >= 3 ? run.first - 3 : last + 1;
+    const std::vector<unsigned> more{below, last < 5000000 ? last * 5 + 100 : run.first + 1};
+    this->write(more, {Sample<TypeParam>::make(1), Sample<TypeParam>::make(2)}, rng);
+    ASSERT_TRUE(this->same(std::min(below, run.first), std::max(more[1], last)));
+  }
+}
+
 // A batch holding the default (a removal) is the single stores themselves.
 TYPED_TEST(MutableContainerBatch, ABatchWithRemovalsEndsWhereTheSingleStoresEnd) {
   std::mt19937 rng(99);
