@@ -1,6 +1,8 @@
-// Pre-order ranking of a tree by an explicit stack, and the rooted-tree test folded into it.
+// Pre-order ranking of a tree, and the rooted-tree test folded into it: a subtree by an explicit
+// stack over the graph, the whole graph from its level order over a flat child table.
 #include "sunburst/RankedTree.h"
 
+#include "host/ChildTable.h"
 #include "host/Graph.h"
 
 #include <algorithm>
@@ -32,6 +34,61 @@ void rankFrom(const kel::Graph &graph, kel::node n, std::size_t expected, Ranked
     t.forEachChild(k, [&](std::size_t c) { t.subtreeSize[k] += t.subtreeSize[c]; });
 }
 
+// Ranks the tree under the node at position `root` of `children` from its level order
+// (breadth first). In level order a node's children follow one another and come after every
+// child of an earlier node, so with each node's parent as a level-order index, subtree sizes
+// (last node to first) and pre-order ranks (first to last) are each one branch-free pass:
+// a node's rank is its parent's plus one when it is the eldest child, else its elder sibling's
+// (the node just before it) plus that sibling's subtree size. Only the walk and the placement
+// by rank jump about, and none of those jumps waits on the one before, whatever order the
+// positions follow. False, with `t` unspecified, when not every node is reached.
+// Precondition: every node has at most one parent.
+bool rankLevels(const kel::ChildTable &children, unsigned int root,
+                const std::vector<kel::node> &nodes, RankedTree &t) {
+  const std::size_t n = children.size();
+  // level[i]: the position of the i-th node in level order; parent[i]: its parent's index
+  // there (none for the root, so that its first child counts as the eldest); count[i]: its
+  // number of children.
+  std::vector<unsigned int> level(n), parent(n), count(n);
+  level[0] = root;
+  parent[0] = ~0u;
+  std::size_t reached = 1;
+  for (std::size_t i = 0; i < reached; ++i) {
+    const unsigned int *first = children.begin(level[i]);
+    const unsigned int *last = children.end(level[i]);
+    count[i] = static_cast<unsigned int>(last - first);
+    // With one parent each, no node is reached twice, so the level order never overflows.
+    for (const unsigned int *c = first; c != last; ++c, ++reached) {
+      level[reached] = *c;
+      parent[reached] = static_cast<unsigned int>(i);
+    }
+  }
+  if (reached != n)
+    return false;
+  std::vector<unsigned int> size(n, 1);
+  for (std::size_t i = n; i-- > 1;)
+    size[parent[i]] += size[i];
+  // Ranks go where the positions were: level[i] is read before it is overwritten, and every
+  // rank read (the parent's, the elder sibling's) belongs to an earlier node.
+  t.order.resize(n);
+  t.childCount.resize(n);
+  t.subtreeSize.resize(n);
+  const auto place = [&](std::size_t i, unsigned int rank) {
+    t.order[rank] = nodes[level[i]];
+    t.childCount[rank] = count[i];
+    t.subtreeSize[rank] = size[i];
+    level[i] = rank;
+  };
+  place(0, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const bool eldest = parent[i] != parent[i - 1];
+    const unsigned int afterParent = level[parent[i]] + 1;
+    const unsigned int afterSibling = level[i - 1] + size[i - 1];
+    place(i, eldest ? afterParent : afterSibling);
+  }
+  return true;
+}
+
 } // namespace
 
 RankedTree rankSubtree(const kel::Graph &graph, kel::node n) {
@@ -52,8 +109,7 @@ bool rankTree(const kel::Graph *graph, RankedTree &tree) {
   for (kel::node n : graph->nodeArray())
     if (graph->indeg(n) != (n == root ? 0u : 1u))
       return false;
-  rankFrom(*graph, root, graph->nodeCount(), tree);
-  if (tree.size() == graph->nodeCount())
+  if (rankLevels(kel::ChildTable(*graph), graph->nodePosition(root), graph->nodeArray(), tree))
     return true;
   tree = RankedTree();
   return false;
