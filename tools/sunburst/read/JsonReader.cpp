@@ -9,6 +9,7 @@
 #include "read/InputFile.h"
 #include "read/JsonLocator.h"
 #include "read/JsonShape.h"
+#include "read/PlainJsonTree.h"
 #include "tree/RecordTree.h"
 
 #include <simdjson.h>
@@ -166,19 +167,6 @@ std::uint32_t sizeBit(std::size_t rank) {
   return rank + FIRST_SIZE_BIT < 32 ? std::uint32_t(1) << (rank + FIRST_SIZE_BIT) : 0;
 }
 
-// A field's key. Keys without escapes (nearly all) are read where they stand, which saves
-// copying each one into the parser's string buffer; the text was checked for UTF-8 and for
-// control characters before the walk began.
-simdjson::simdjson_result<std::string_view> keyOf(od::field &field) {
-  const char *start = field.key().raw();
-  const char *end = start;
-  while (*end != '"' && *end != '\\')
-    ++end;
-  if (*end == '"')
-    return std::string_view(start, static_cast<std::size_t>(end - start));
-  return field.unescaped_key();
-}
-
 class Walker {
 public:
   Walker(od::document &doc, JsonShape shape, JsonNodeFields fields, const std::string &sourceName,
@@ -200,7 +188,7 @@ public:
         std::string_view key;
         if (error_code e = (*w->at).get(field))
           return e;
-        if (error_code e = keyOf(field).get(key))
+        if (error_code e = jsonKey(field).get(key))
           return e;
         if (error_code e = onField(at, key, field.value()))
           return e;
@@ -1049,8 +1037,25 @@ bool readJson(const std::string &content, const std::string &sourceName,
   }
   if (top.shape != JsonShape::Records)
     reserveNodes(text, out);
-  Walker walker(doc, top.shape, jsonShapeFields(top.shape, fields, requireLeafSizes), sourceName,
-                rootName, out);
+  const JsonNodeFields nodeFields = jsonShapeFields(top.shape, fields, requireLeafSizes);
+  if (!code) {
+    // The plain form first; anything else is read from the start by the general walk.
+    const PlainWalk plain = readPlainJsonTree(doc, top.shape, nodeFields, rootName, out);
+    if (plain == PlainWalk::Read) {
+      if (form != nullptr) {
+        // Its leaves have sizes, or leaves without one need none: none were counted.
+        form->description = describeJsonShape(top.shape);
+        form->bytes = nodeFields.bytes;
+      }
+      return true;
+    }
+    out.nodes.clear();
+    if (plain == PlainWalk::Fault)
+      code = parser.iterate(view).get(doc);
+    else
+      doc.rewind();
+  }
+  Walker walker(doc, top.shape, nodeFields, sourceName, rootName, out);
   if (!code)
     code = walker.walk(top);
   if (code) {
