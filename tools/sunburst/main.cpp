@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -233,6 +234,9 @@ int runCommand(const CommandOptions &options) {
   int levelsDrawn = 0, levelsInTree = 0;
   {
     const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
+    // The builder's per-node scratch is free again; its pages go back to the system before
+    // the writer's blocks take new ones on every core.
+    ::malloc_trim(0);
     levelsDrawn = picture.levelsDrawn;
     levelsInTree = picture.levelsInTree;
     if (!outputs.open(error))
