@@ -119,10 +119,16 @@ struct PlacedBlock {
   std::vector<std::vector<kel::Coord>> outlines;
   std::vector<std::vector<kel::Coord>> labelPoints;
   std::vector<std::vector<double>> labelSizes;
+  // The outlines' bounding boxes, when taken.
+  std::vector<kel::Coord> centres;
+  std::vector<kel::Size> extents;
 };
 
 // Where the placement leaves the centre and extents of each outline's bounding box: at the
-// node's position in graph. No boxes are taken when centres is null.
+// node's position in graph. No boxes are taken when centres is null. A block's boxes are taken
+// in rank order and moved to their positions after its geometry, in a loop of their own where
+// the jumps to positions that do not follow the ranks overlap, instead of stalling the
+// geometry one jump at a time.
 struct BoxSlots {
   const kel::Graph *graph;
   kel::Coord *centres;
@@ -198,6 +204,7 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
   }
 
   PlacedBlock block;
+  const bool takeBoxes = boxes.centres != nullptr;
   const auto placeRange = [&](std::size_t begin, std::size_t end) {
     for (std::size_t j = begin; j < end; ++j) {
       const std::size_t k = block.first + j;
@@ -206,10 +213,8 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
       const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
       std::vector<kel::Coord> outline =
           sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      if (boxes.centres != nullptr) {
-        const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
-        boundingBox(outline, boxes.centres[slot], boxes.extents[slot]);
-      }
+      if (takeBoxes)
+        boundingBox(outline, block.centres[j], block.extents[j]);
       LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       block.outlines[j] = std::move(outline);
       block.labelPoints[j] = std::move(label.points);
@@ -222,9 +227,18 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
     block.outlines.resize(block.count);
     block.labelPoints.resize(block.count);
     block.labelSizes.resize(block.count);
+    if (takeBoxes) {
+      block.centres.resize(block.count);
+      block.extents.resize(block.count);
+    }
     // The team's threads end with the loop; a failure on any of them is thrown here after it.
     kel::forEachChunk(block.count, GEOMETRY_CHUNK, kel::teamFor(block.count, GEOMETRY_GRAIN),
                       placeRange);
+    for (std::size_t j = 0; j < block.count && takeBoxes; ++j) {
+      const unsigned int slot = boxes.graph->nodePosition(t.order[from + j]);
+      boxes.centres[slot] = block.centres[j];
+      boxes.extents[slot] = block.extents[j];
+    }
     write(block);
   }
 }
