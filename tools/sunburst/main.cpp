@@ -216,37 +216,32 @@ int runCommand(const CommandOptions &options) {
   // Counting leaves is the plug-in's own job, unless preparation folded several leaves into
   // one: then sizes carry the leaf counts.
   layoutOptions.useLeafSize = options.leafSize || report.changedLeaves();
-  // The graph's labels wait until the picture is written and gone: no output reads them, and
-  // beside the plug-in's results and the picture they would add to the most held at once.
+  // The graph is not labelled: the plug-in never reads labels, the picture and every writer
+  // take the names from the hierarchy, and a label store would cost a string per node.
   layoutOptions.labels = false;
   LaidOutTree laidOut;
   if (!layOut(std::move(tree), layoutOptions, laidOut, error))
     return fail(error);
   for (const std::string &note : laidOut.notes)
     std::cerr << "sunburst: " << printable(note) << std::endl;
-  double layoutSeconds = secondsSince(layoutStart);
+  const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
   PictureOptions pictureOptions = options.picture;
   pictureOptions.unit = options.leafSize ? input.unit : SizeUnit::Plain;
   // The page draws itself in the browser; every other format draws this picture.
   const bool page = options.outputFormat == OutputFormat::Html;
-  int levelsDrawn = 0, levelsInTree = 0;
-  {
-    const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
-    // The builder's per-node scratch is free again; its pages go back to the system before
-    // the writer's blocks take new ones on every core.
-    ::malloc_trim(0);
-    levelsDrawn = picture.levelsDrawn;
-    levelsInTree = picture.levelsInTree;
-    if (!outputs.open(error))
-      return fail(error);
-    const bool pictureWritten = page ? writePage(laidOut, pictureOptions, pictureFile, error)
-                                     : writePicture(picture, options, pictureFile, error);
-    if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
-        !outputs.commit(error))
-      return fail(error);
-  }
+  const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
+  // The builder's per-node scratch is free again; its pages go back to the system before the
+  // writer's blocks take new ones on every core.
+  ::malloc_trim(0);
+  if (!outputs.open(error))
+    return fail(error);
+  const bool pictureWritten = page ? writePage(laidOut, pictureOptions, pictureFile, error)
+                                   : writePicture(picture, options, pictureFile, error);
+  if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
+      !outputs.commit(error))
+    return fail(error);
   // The written files are listed, unless standard output carries one of them.
   if (!outputs.writesStandardOutput()) {
     for (const auto &output : outputs.outputs())
@@ -255,17 +250,14 @@ int runCommand(const CommandOptions &options) {
       return fail("cannot write the list of outputs to standard output");
   }
   const double writeSeconds = secondsSince(writeStart);
-  const auto labelStart = Clock::now();
-  labelGraph(laidOut);
-  layoutSeconds += secondsSince(labelStart);
 
   if (options.timings) {
     std::fprintf(
         stderr, "sunburst: %zu nodes; read %.3f s, prepare %.3f s, layout %.3f s, write %.3f s\n",
         laidOut.hierarchy.nodes.size(), readSeconds, prepareSeconds, layoutSeconds, writeSeconds);
   }
-  if (!page && levelsDrawn < levelsInTree && pictureOptions.fitDepth)
-    std::cerr << "sunburst: drew " << levelsDrawn << " of " << levelsInTree
+  if (!page && picture.levelsDrawn < picture.levelsInTree && pictureOptions.fitDepth)
+    std::cerr << "sunburst: drew " << picture.levelsDrawn << " of " << picture.levelsInTree
               << " levels; --max-depth N for more" << std::endl;
   if (input.scan.unreadable > 0)
     std::cerr << "sunburst: " << printable(unreadableWarning(input.scan)) << std::endl;

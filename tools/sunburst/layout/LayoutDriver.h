@@ -22,8 +22,8 @@ struct LayoutOptions {
   bool useLeafSize = true;
   // The "Real surface" parameter.
   bool realSurface = true;
-  // Give the graph its labels before layOut returns; otherwise the caller does it later with
-  // labelGraph, once the memory it holds meanwhile is free again.
+  // Give the graph its labels before layOut returns; a caller that reads the names only from
+  // the hierarchy leaves them out (labelGraph adds them later when wanted).
   bool labels = true;
   // The plug-in module to load; empty: the installed one beside the command, else the one of
   // the build tree, else the one in kel::defaultPluginFolder().
