@@ -46,8 +46,12 @@ void fitToAddressSpaceLimit() {
 
 void startWorkerThreads() {
   fitToAddressSpaceLimit();
-#pragma omp parallel
-  {}
+  // An empty region is left out by the compiler, and no thread would start: each one counts
+  // itself in.
+  int started = 0;
+#pragma omp parallel reduction(+ : started)
+  started += 1;
+  (void)started;
 }
 
 } // namespace sunburst_cli

@@ -4,6 +4,7 @@
 // works), draws each parent's runs of sub-pixel children as one sector, and fits labels.
 #include "picture/PictureBuilder.h"
 
+#include "ReadyPages.h"
 #include "layout/LayoutDriver.h"
 #include "picture/LabelFitting.h"
 #include "picture/TextMetrics.h"
@@ -355,6 +356,7 @@ private:
     const auto drawable = std::count_if(depths_.begin(), depths_.end(),
                                         [this](int depth) { return depth <= deepest_; });
     picture_.sectors.reserve(static_cast<std::size_t>(drawable));
+    readyPages(picture_.sectors.data(), picture_.sectors.capacity() * sizeof(PictureSector));
   }
 
   void walk() {

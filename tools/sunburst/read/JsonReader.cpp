@@ -6,6 +6,7 @@
 // is still called malformed and the paths in the message hold names written after the fault.
 #include "read/JsonReader.h"
 
+#include "ReadyPages.h"
 #include "read/InputFile.h"
 #include "read/JsonLocator.h"
 #include "read/JsonShape.h"
@@ -981,9 +982,10 @@ std::string scalarJsonTopLevel(od::document &doc, const std::string &sourceName,
 }
 
 // Room for every node of `text` before the walk, so that the node array never moves as it
-// grows: each node is an object, and a synthetic root may come on top. A '{' inside a string
-// makes the room larger than needed, but pages of it that no node takes are never touched.
-// Without the address space for it the array grows as it goes.
+// grows: each node is an object, and a synthetic root may come on top. Its pages are made
+// ready at once, on every core. A '{' inside a string, or an object that is no node, makes the
+// room larger than needed, and those pages are taken for nothing. Without the address space
+// for it the array grows as it goes.
 void reserveNodes(std::string_view text, Hierarchy &out) {
   // Counted in blocks whose count fits a byte, which the compiler turns into wide compares.
   std::size_t objects = 0;
@@ -997,7 +999,9 @@ void reserveNodes(std::string_view text, Hierarchy &out) {
   try {
     out.nodes.reserve(objects + 1);
   } catch (const std::bad_alloc &) {
+    return;
   }
+  readyPages(out.nodes.data(), out.nodes.capacity() * sizeof(HierarchyNode));
 }
 
 } // namespace
