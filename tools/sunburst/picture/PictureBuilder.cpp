@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 
 namespace sunburst_cli {
 
@@ -71,18 +72,33 @@ struct Span {
 // threads would cost more than it saves.
 constexpr long PARALLEL_SPANS = 16384;
 
-// The span of every node down to depth `deepest`, read on every core: reading an outline (two
-// arc tangents, two hypotenuses and the memory it lies in) is most of the walk's cost.
-std::vector<Span> spansOf(const LaidOutTree &tree, const std::vector<int> &depths, int deepest) {
-  std::vector<Span> spans(depths.size());
-  const long count = static_cast<long>(depths.size());
+// The spans of the nodes down to depth `deepest` and where each node's lies among them: only
+// those nodes are drawn, often a small part of a large tree.
+struct Spans {
+  std::vector<int> slot; // per node: its place in `of`, -1 below the deepest drawn ring
+  std::vector<Span> of;  // the drawn nodes' spans, in node index order
+  const Span &operator[](int node) const { return of[static_cast<std::size_t>(slot[node])]; }
+};
+
+// The spans of the nodes down to depth `deepest`, read on every core: reading an outline (two
+// arc tangents, two hypotenuses and the memory it lies in) is most of the walk's cost. The
+// depths, no longer needed, become the slots in their own memory.
+Spans spansOf(const LaidOutTree &tree, std::vector<int> depths, int deepest) {
+  Spans spans;
+  int drawn = 0;
+  for (int &d : depths)
+    d = d <= deepest ? drawn++ : -1;
+  spans.slot = std::move(depths);
+  spans.of.resize(static_cast<std::size_t>(drawn));
+  const std::vector<int> &slot = spans.slot;
+  const long count = static_cast<long>(slot.size());
 #pragma omp parallel for schedule(static, 4096) if (count >= PARALLEL_SPANS)
   for (long i = 0; i < count; ++i) {
-    if (depths[i] > deepest)
+    if (slot[i] < 0)
       continue;
     const Arc arc = arcOf(tree.polygons->nodeValue(tree.nodeOf[i]));
     if (arc.valid)
-      spans[i] = {arc.start, arc.end};
+      spans.of[static_cast<std::size_t>(slot[i])] = {arc.start, arc.end};
   }
   return spans;
 }
@@ -167,7 +183,7 @@ public:
     picture_.centreY = titleBand + 0.5 * (picture_.height - titleBand);
 
     // One pre-order serves the depths and the colours.
-    const std::vector<int> order = h_.preOrder();
+    std::vector<int> order = h_.preOrder();
     depths_.assign(h_.nodes.size(), 0);
     for (int i : order)
       if (h_.nodes[i].parent >= 0)
@@ -194,11 +210,15 @@ public:
     fills_ = tree_.subtreeSizes.size() == h_.nodes.size()
                  ? nodeColours(h_, rule, order, tree_.subtreeSizes)
                  : nodeColours(h_, rule);
+    // The pre-order and the colouring's scratch are done with; their pages go back to the
+    // system before the sectors and the spans take new ones.
+    order = std::vector<int>();
+    ::malloc_trim(0);
     total_ = size(0);
     reserveSectors();
-    spans_ = spansOf(tree_, depths_, deepest_);
+    spans_ = spansOf(tree_, std::move(depths_), deepest_);
     walk();
-    spans_ = std::vector<Span>();
+    spans_ = Spans();
     placeCentre();
     return std::move(picture_);
   }
@@ -457,7 +477,7 @@ private:
   std::vector<int> depths_;
   std::vector<double> ringInner_, ringOuter_; // pixels per depth
   std::vector<Rgb> fills_;
-  std::vector<Span> spans_; // while walking
+  Spans spans_; // while walking
   int deepest_ = 0;
   double total_ = 0;
 };
