@@ -3,6 +3,7 @@
 // also serves pipes and standard input whose size is not known up front.
 #include "read/InputFile.h"
 
+#include "ReadyPages.h"
 #include "read/FoldedReader.h"
 #include "read/TableReader.h"
 
@@ -140,6 +141,7 @@ bool readWholeFile(const std::string &path, std::string &content, std::string &e
     if (first) {
       first = false;
       content.reserve(std::max(expected, n) + INPUT_READ_PADDING);
+      readyPages(content.data(), content.capacity());
       content.resize(std::max(expected, n));
       std::memcpy(&content[0], chunk, n);
     } else if (into == chunk) {
