@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -74,13 +75,129 @@ private:
   std::exception_ptr failure_;
 };
 
-void *startWorker(void *loop) {
-  static_cast<Loop *>(loop)->work();
+// What the threads of one ordered block loop share: chunks are handed out in order, to a
+// helper only while its block's buffer is free (fewer than ahead + 1 blocks past the consumed
+// ones), to the calling thread only in the block it waits for.
+class BlockLoop {
+public:
+  BlockLoop(std::size_t count, std::size_t block, std::size_t chunk, std::size_t ahead,
+            const std::function<void(std::size_t, std::size_t)> &compute,
+            const std::function<void(std::size_t)> &consume)
+      : count_(count), block_(block), chunk_(chunk), ahead_(ahead), compute_(compute),
+        consume_(consume), blocks_(count / block + (count % block != 0)), chunksLeft_(blocks_, 0),
+        failedBlock_(blocks_) {
+    for (std::size_t b = 0; b < blocks_; ++b) {
+      const std::size_t size = std::min(block_, count_ - b * block_);
+      chunksLeft_[b] = size / chunk_ + (size % chunk_ != 0);
+    }
+  }
+
+  // A helper's part: computes chunks until none may be taken any more.
+  void work() {
+    const ChunkMark mark;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (next_ >= count_ || stopped_ || next_ / block_ >= failedBlock_)
+        return;
+      if (next_ / block_ > consumed_ + ahead_) {
+        freed_.wait(lock);
+        continue;
+      }
+      run(lock);
+    }
+  }
+  // The calling thread's part: consumes every block in order, computing chunks of the block
+  // it waits for, until all are consumed or one has failed.
+  void lead() {
+    for (std::size_t b = 0; b < blocks_; ++b) {
+      {
+        const ChunkMark mark;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (chunksLeft_[b] != 0 && failedBlock_ > b) {
+          if (next_ < count_ && next_ / block_ == b)
+            run(lock);
+          else
+            done_.wait(lock);
+        }
+        if (failedBlock_ <= b)
+          break;
+      }
+      try {
+        consume_(b);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::current_exception();
+        stopped_ = true;
+        freed_.notify_all();
+        return;
+      }
+      const std::lock_guard<std::mutex> lock(mutex_);
+      consumed_ = b + 1;
+      freed_.notify_all();
+    }
+    // Helpers left waiting for a buffer must not wait for ever.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    freed_.notify_all();
+  }
+  // Rethrows the failure, if any.
+  void finish() const {
+    if (failure_)
+      std::rethrow_exception(failure_);
+  }
+
+private:
+  // Takes the next chunk and computes it with the lock released.
+  void run(std::unique_lock<std::mutex> &lock) {
+    const std::size_t begin = next_;
+    const std::size_t b = begin / block_;
+    next_ = std::min({count_, begin + chunk_, (b + 1) * block_});
+    const std::size_t end = next_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      compute_(begin, end);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure && b < failedBlock_) {
+      // The earliest failing block decides, whichever thread got there first.
+      failedBlock_ = b;
+      failure_ = failure;
+    }
+    // Only the calling thread waits for a block to be complete or to fail.
+    if (--chunksLeft_[b] == 0 || failure)
+      done_.notify_one();
+  }
+
+  const std::size_t count_;
+  const std::size_t block_;
+  const std::size_t chunk_;
+  const std::size_t ahead_;
+  const std::function<void(std::size_t, std::size_t)> &compute_;
+  const std::function<void(std::size_t)> &consume_;
+  const std::size_t blocks_;
+  std::mutex mutex_;
+  // Signalled when a buffer is freed or the loop stops (helpers wait), and when a block is
+  // complete or has failed (the calling thread waits).
+  std::condition_variable freed_;
+  std::condition_variable done_;
+  std::size_t next_ = 0;
+  std::size_t consumed_ = 0;
+  std::vector<std::size_t> chunksLeft_;
+  std::size_t failedBlock_;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+};
+
+template <class Work> void *startWorker(void *work) {
+  static_cast<Work *>(work)->work();
   return nullptr;
 }
 
-// Starts up to `wanted` threads on loop; the ones started.
-std::vector<pthread_t> startWorkers(Loop &loop, unsigned int wanted) {
+// Starts up to `wanted` threads on work.work(); the ones started.
+template <class Work> std::vector<pthread_t> startWorkers(Work &work, unsigned int wanted) {
   std::vector<pthread_t> started;
   started.reserve(wanted); // before any thread starts: a failure here leaves none running
   pthread_attr_t attributes;
@@ -89,7 +206,7 @@ std::vector<pthread_t> startWorkers(Loop &loop, unsigned int wanted) {
   pthread_attr_setstacksize(&attributes, STACK_BYTES);
   for (unsigned int k = 0; k < wanted; ++k) {
     pthread_t thread;
-    if (pthread_create(&thread, &attributes, startWorker, &loop) != 0)
+    if (pthread_create(&thread, &attributes, startWorker<Work>, &work) != 0)
       break;
     started.push_back(thread);
   }
@@ -121,6 +238,27 @@ void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
     }
   }
   loop.work();
+  for (pthread_t thread : workers)
+    pthread_join(thread, nullptr);
+  loop.finish();
+}
+
+void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
+                         unsigned int threads, std::size_t ahead,
+                         const std::function<void(std::size_t, std::size_t)> &compute,
+                         const std::function<void(std::size_t)> &consume) {
+  BlockLoop loop(count, block, chunk, ahead, compute, consume);
+  const std::size_t chunks = count / chunk + (count % chunk != 0);
+  const std::size_t team = std::min<std::size_t>(threads, chunks);
+  std::vector<pthread_t> workers;
+  if (team > 1) {
+    try {
+      workers = startWorkers(loop, static_cast<unsigned int>(team - 1));
+    } catch (...) {
+      // No room to note the threads: none was started, the calling thread does it all.
+    }
+  }
+  loop.lead();
   for (pthread_t thread : workers)
     pthread_join(thread, nullptr);
   loop.finish();

@@ -1,6 +1,6 @@
-// A loop over chunks of an index range run by threads started for it and ended with it: when the
-// call returns no thread is left behind, so none spins or sleeps waiting for work that may never
-// come, whatever wait policy the host's OpenMP runtime follows.
+// Loops over chunks of an index range run by threads started for them and ended with them: when
+// a call returns no thread is left behind, so none spins or sleeps waiting for work that may
+// never come, whatever wait policy the host's OpenMP runtime follows.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@ namespace kel {
 // The team for `count` items when each thread should have `grain` items at least: one thread
 // below 2 * grain, never more than OpenMP's thread count (omp_get_max_threads(), which follows
 // OMP_NUM_THREADS and omp_set_num_threads), and one inside an OpenMP parallel region or inside a
-// chunk of forEachChunk, whose threads are busy already.
+// chunk of the loops below, whose threads are busy already.
 unsigned int teamFor(std::size_t count, std::size_t grain);
 
 // Calls fn(begin, end) for consecutive chunks of `chunk` indices (the last one shorter) that
@@ -22,5 +22,20 @@ unsigned int teamFor(std::size_t count, std::size_t grain);
 // ended. Precondition: chunk > 0.
 void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
                   const std::function<void(std::size_t, std::size_t)> &fn);
+
+// Computes [0, count) in blocks of `block` indices (the last one shorter) and hands each block to
+// consume(b), b its number, on the calling thread, in order, once all of it is computed.
+// compute(begin, end) is called once for each chunk of `chunk` indices of a block (its last
+// chunk shorter), by the calling thread while it waits for the block it consumes next and by up
+// to threads - 1 others, started here and joined before the return, which may compute up to
+// `ahead` blocks past the one being consumed (none while a block is consumed when ahead is 0);
+// a thread with nothing to do sleeps. When compute throws, the blocks before the one that failed
+// are still consumed, no later one, and the exception is rethrown once every thread has ended;
+// so is one thrown by consume, after which nothing is consumed. Preconditions: block > 0,
+// chunk > 0.
+void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
+                         unsigned int threads, std::size_t ahead,
+                         const std::function<void(std::size_t, std::size_t)> &compute,
+                         const std::function<void(std::size_t)> &consume);
 
 } // namespace kel

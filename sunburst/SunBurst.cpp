@@ -41,6 +41,11 @@ constexpr std::size_t GEOMETRY_CHUNK = 256;
 // Ranks placed before their results go to the stores: enough for a full team, few enough that
 // the block's results are still in the cache when the stores take them.
 constexpr std::size_t PLACEMENT_BLOCK = 8192;
+// Blocks the team may place past the one being written, when nothing observes the writes.
+constexpr std::size_t PLACEMENT_AHEAD = 1;
+// Threads of the placement at most: with more the helpers wait for the writer more than they
+// work (on 10^5 and 10^6 nodes, 8 take the wall time of 15 with less processor time).
+constexpr unsigned int PLACEMENT_TEAM = 8;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
 
@@ -126,8 +131,8 @@ struct PlacedBlock {
 
 // Where the placement leaves the centre and extents of each outline's bounding box: at the
 // node's position in graph. No boxes are taken when centres is null. A block's boxes are taken
-// in rank order and moved to their positions after its geometry, in a loop of their own where
-// the jumps to positions that do not follow the ranks overlap, instead of stalling the
+// in rank order and moved to their positions after each chunk of its geometry, in a loop of their
+// own where the jumps to positions that do not follow the ranks overlap, instead of stalling the
 // geometry one jump at a time.
 struct BoxSlots {
   const kel::Graph *graph;
@@ -180,11 +185,13 @@ private:
 };
 
 // Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
-// which depends on its own range only, block by block of ranks, each block computed by a team
-// sized to it and handed to write(PlacedBlock &) before the next.
+// which depends on its own range only, block by block of ranks by a team sized to the tree, each
+// block handed to write(PlacedBlock &) on the calling thread in rank order. Up to `ahead` blocks
+// past the one being written are computed meanwhile: 0 unless the writes observe nothing, since
+// the team reads the graph while observers could change it.
 template <class Write>
 void placeSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
-                  bool realSurface, const BoxSlots &boxes, Write &&write) {
+                  bool realSurface, const BoxSlots &boxes, std::size_t ahead, Write &&write) {
   const std::size_t count = t.size();
   std::vector<Span> spans(count);
   spans[0] = Span{first.startAngle, first.endAngle, 0};
@@ -203,11 +210,22 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
     });
   }
 
-  PlacedBlock block;
+  // Block b is placed in buffers[b % buffers.size()], which the writer has had before.
   const bool takeBoxes = boxes.centres != nullptr;
+  std::vector<PlacedBlock> buffers(std::min(ahead + 1, count / PLACEMENT_BLOCK + 1));
+  for (PlacedBlock &buffer : buffers) {
+    buffer.outlines.resize(std::min(count, PLACEMENT_BLOCK));
+    buffer.labelPoints.resize(buffer.outlines.size());
+    buffer.labelSizes.resize(buffer.outlines.size());
+    if (takeBoxes) {
+      buffer.centres.resize(buffer.outlines.size());
+      buffer.extents.resize(buffer.outlines.size());
+    }
+  }
   const auto placeRange = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t k = block.first + j;
+    PlacedBlock &block = buffers[begin / PLACEMENT_BLOCK % buffers.size()];
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t j = k % PLACEMENT_BLOCK;
       const Span &span = spans[k];
       const auto [innerRadius, radiusIncr] = rings[span.depth];
       const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
@@ -220,27 +238,22 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
       block.labelPoints[j] = std::move(label.points);
       block.labelSizes[j] = std::move(label.sizes);
     }
+    for (std::size_t k = begin; k < end && takeBoxes; ++k) {
+      const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
+      boxes.centres[slot] = block.centres[k % PLACEMENT_BLOCK];
+      boxes.extents[slot] = block.extents[k % PLACEMENT_BLOCK];
+    }
   };
-  for (std::size_t from = 0; from < count; from += PLACEMENT_BLOCK) {
-    block.first = from;
-    block.count = std::min(PLACEMENT_BLOCK, count - from);
-    block.outlines.resize(block.count);
-    block.labelPoints.resize(block.count);
-    block.labelSizes.resize(block.count);
-    if (takeBoxes) {
-      block.centres.resize(block.count);
-      block.extents.resize(block.count);
-    }
-    // The team's threads end with the loop; a failure on any of them is thrown here after it.
-    kel::forEachChunk(block.count, GEOMETRY_CHUNK, kel::teamFor(block.count, GEOMETRY_GRAIN),
-                      placeRange);
-    for (std::size_t j = 0; j < block.count && takeBoxes; ++j) {
-      const unsigned int slot = boxes.graph->nodePosition(t.order[from + j]);
-      boxes.centres[slot] = block.centres[j];
-      boxes.extents[slot] = block.extents[j];
-    }
+  const auto writeBlock = [&](std::size_t b) {
+    PlacedBlock &block = buffers[b % buffers.size()];
+    block.first = b * PLACEMENT_BLOCK;
+    block.count = std::min(PLACEMENT_BLOCK, count - block.first);
     write(block);
-  }
+  };
+  // The team's threads end with the loop; a failure on any of them is thrown here after it.
+  kel::forEachBlockInOrder(count, PLACEMENT_BLOCK, GEOMETRY_CHUNK,
+                           std::min(kel::teamFor(count, GEOMETRY_GRAIN), PLACEMENT_TEAM), ahead,
+                           placeRange, writeBlock);
 }
 
 // Writes the placed outlines and labels in pre-order, block after block. While nothing
@@ -270,6 +283,9 @@ public:
       labelSizes_.emplace(*sizes, order);
     batch_ = true;
   }
+
+  // Whether the values go to the stores unobserved (the batch path).
+  bool batch() const { return batch_; }
 
   // Writes one block; blocks come in rank order.
   void write(PlacedBlock &block) {
@@ -426,6 +442,7 @@ bool SunBurst::run() {
   placeSectors(tree, weight,
                Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
                realSurface, BoxSlots{graph, centres.data(), sizes.data()},
+               writer.batch() ? PLACEMENT_AHEAD : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   const bool boxesKnown = writer.finish();
 
@@ -471,7 +488,7 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
     weight[k] = weights[tree.order[k]];
   SectorWriter writer(*graph, tree.order, polygons);
   placeSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface,
-               BoxSlots{graph, nullptr, nullptr},
+               BoxSlots{graph, nullptr, nullptr}, writer.batch() ? PLACEMENT_AHEAD : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   writer.finish();
 }

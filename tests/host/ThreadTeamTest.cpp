@@ -122,6 +122,84 @@ TEST(ForEachChunk, RethrowsTheFailureAfterEveryThreadHasEnded) {
   }
 }
 
+struct BlockCase {
+  std::size_t count, block, chunk;
+  unsigned int threads;
+  std::size_t ahead;
+};
+
+TEST(ForEachBlockInOrder, ConsumesWholeBlocksInOrderNeverTooFarAhead) {
+  const BlockCase cases[] = {{0, 4, 2, 3, 1},     {1, 4, 2, 3, 1},     {10, 4, 4, 1, 1},
+                             {1000, 64, 7, 4, 0}, {1000, 64, 8, 4, 2}, {5000, 100, 10, 8, 1},
+                             {300, 300, 1, 4, 3}};
+  for (const BlockCase &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " in blocks of " << c.block << ", chunks of " << c.chunk << " on "
+                 << c.threads << ", " << c.ahead << " ahead");
+    std::vector<std::atomic<int>> hits(c.count);
+    std::atomic<std::size_t> consumed{0};
+    std::atomic<bool> consuming{false};
+    std::atomic<int> faults{0};
+    std::vector<std::size_t> order;
+    forEachBlockInOrder(
+        c.count, c.block, c.chunk, c.threads, c.ahead,
+        [&](std::size_t begin, std::size_t end) {
+          const std::size_t b = begin / c.block;
+          // A chunk lies in one block, starts on a chunk boundary of it, and its block is at
+          // most `ahead` past the ones consumed so far.
+          if ((begin - b * c.block) % c.chunk != 0 || end > std::min(c.count, (b + 1) * c.block) ||
+              end - begin > c.chunk || b > consumed + c.ahead || (c.ahead == 0 && consuming))
+            ++faults;
+          for (std::size_t i = begin; i < end; ++i)
+            ++hits[i];
+        },
+        [&](std::size_t b) {
+          consuming = true;
+          for (std::size_t i = b * c.block; i < std::min(c.count, (b + 1) * c.block); ++i)
+            if (hits[i] != 1)
+              ++faults;
+          order.push_back(b);
+          consuming = false;
+          ++consumed;
+        });
+    EXPECT_EQ(faults, 0);
+    for (std::size_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(hits[i], 1) << i;
+    std::vector<std::size_t> expected((c.count + c.block - 1) / c.block);
+    for (std::size_t b = 0; b < expected.size(); ++b)
+      expected[b] = b;
+    EXPECT_EQ(order, expected);
+  }
+}
+
+TEST(ForEachBlockInOrder, StopsAtTheFirstFailureAndRethrowsIt) {
+  for (unsigned int threads : {1u, 4u}) {
+    for (const bool inConsume : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << threads << (inConsume ? " consume" : " compute"));
+      const std::size_t before = liveThreads();
+      std::mutex mutex;
+      std::vector<std::size_t> order;
+      EXPECT_THROW(forEachBlockInOrder(
+                       1000, 100, 10, threads, 2,
+                       [&](std::size_t begin, std::size_t) {
+                         if (!inConsume && begin == 350)
+                           throw std::runtime_error("chunk at 350");
+                       },
+                       [&](std::size_t b) {
+                         order.push_back(b);
+                         if (inConsume && b == 3)
+                           throw std::runtime_error("block 3");
+                       }),
+                   std::runtime_error);
+      EXPECT_TRUE(threadsBackTo(before));
+      // Blocks before the failing one are consumed, none after it.
+      const std::vector<std::size_t> expected =
+          inConsume ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0, 1, 2};
+      EXPECT_EQ(order, expected);
+    }
+  }
+}
+
 struct TeamCase {
   std::size_t count, grain;
   unsigned int team;
