@@ -1,43 +1,35 @@
-// Parallel loops over index ranges and vectors, on OpenMP with the static schedule: one
-// contiguous block of indices per thread, an implicit barrier at the end. Teams are sized to
-// the work, so that a small loop runs on the calling thread alone instead of waking (and
-// leaving spinning) threads that would each get a handful of iterations.
+// Parallel loops over index ranges and vectors: the indices cut into as many contiguous blocks as
+// the team has threads, each block run by one thread, on threads started for the loop and ended
+// with it (host/ThreadTeam.h), so that none is left spinning afterwards. Teams are sized to the
+// work: a small loop runs on the calling thread alone instead of starting threads that would
+// each get a handful of iterations.
 #pragma once
 
-#include <omp.h>
+#include "ThreadTeam.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace kel {
 
 // Iterations of a map loop that a thread should have before another one joins.
-constexpr std::uint64_t MAP_GRAIN = 32768;
+constexpr std::size_t MAP_GRAIN = 32768;
 
-// The team for `count` iterations of `grain` iterations per thread at least: one thread below
-// 2 * grain, never more than the OpenMP default.
-inline int teamSize(std::uint64_t count, std::uint64_t grain) {
-  const std::uint64_t wanted =
-      std::max<std::uint64_t>(1, count / std::max<std::uint64_t>(grain, 1));
-  return static_cast<int>(
-      std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(omp_get_max_threads())));
-}
-
-// Calls fn(i) for every i in [0, count), i handed over as unsigned int.
-template <class F> void parallelMapIndices(std::uint64_t count, const F &fn) {
-  const std::int64_t n = static_cast<std::int64_t>(count);
-#pragma omp parallel for schedule(static) num_threads(teamSize(count, MAP_GRAIN))
-  for (std::int64_t i = 0; i < n; ++i)
-    fn(static_cast<unsigned int>(i));
+// Calls fn(i) for every i in [0, count), i handed over as unsigned int, in blocks of
+// ceil(count / teamFor(count, MAP_GRAIN)) indices. An exception thrown by fn is rethrown once
+// every thread has ended; blocks not begun by then are skipped.
+template <class F> void parallelMapIndices(std::size_t count, const F &fn) {
+  const unsigned int team = teamFor(count, MAP_GRAIN);
+  const std::size_t block = count == 0 ? 1 : (count + team - 1) / team;
+  forEachChunk(count, block, team, [&fn](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      fn(static_cast<unsigned int>(i));
+  });
 }
 
 // Calls fn(v[i], i) for every index of v.
 template <class T, class F> void parallelMapVectorAndIndices(const std::vector<T> &v, const F &fn) {
-  const std::int64_t n = static_cast<std::int64_t>(v.size());
-#pragma omp parallel for schedule(static) num_threads(teamSize(v.size(), MAP_GRAIN))
-  for (std::int64_t i = 0; i < n; ++i)
-    fn(v[static_cast<std::size_t>(i)], static_cast<unsigned int>(i));
+  parallelMapIndices(v.size(), [&v, &fn](unsigned int i) { fn(v[i], i); });
 }
 
 } // namespace kel

@@ -30,11 +30,12 @@ std::size_t liveThreads() {
   return count;
 }
 
-// Whether the process gets back to `count` threads within ten seconds: a joined thread may
-// still be listed for a moment while the kernel finishes its exit.
+// Whether the process is down to `count` threads at most within ten seconds: a joined thread
+// may still be listed for a moment while the kernel finishes its exit, here and when `count`
+// was taken.
 bool threadsBackTo(std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (liveThreads() != count) {
+  while (liveThreads() > count) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -133,27 +134,35 @@ TEST(ThreadNumbers, AThreadBeyondTheLimitWaitsForAFreedNumber) {
   setErrorStream(previous);
 }
 
-class ParallelMapIndices : public ::testing::TestWithParam<unsigned int> {};
+class ParallelMapIndices : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ParallelMapIndices, VisitsEveryIndexOnceInContiguousBlocks) {
-  const unsigned int count = GetParam();
+  const std::size_t count = GetParam();
   std::vector<std::atomic<int>> hits(count);
-  std::vector<int> thread(count, -1);
+  std::vector<std::thread::id> thread(count);
+  const int threadsBefore = omp_get_max_threads();
   omp_set_num_threads(4);
   KEL_PARALLEL_MAP_INDICES(count, [&](unsigned int i) {
     ++hits[i];
-    thread[i] = omp_get_thread_num();
+    thread[i] = std::this_thread::get_id();
   });
-  for (unsigned int i = 0; i < count; ++i) {
+  const std::size_t team = teamFor(count, MAP_GRAIN);
+  omp_set_num_threads(threadsBefore);
+  // The thread changes only between two blocks.
+  const std::size_t block = (count + team - 1) / team;
+  for (std::size_t i = 0; i < count; ++i) {
     EXPECT_EQ(hits[i], 1) << i;
-    // The static schedule hands thread t the t-th block.
-    if (i > 0) {
-      EXPECT_LE(thread[i - 1], thread[i]) << i;
+    if (i % block != 0) {
+      ASSERT_EQ(thread[i], thread[i - 1]) << i;
     }
   }
+  const std::set<std::thread::id> threads(thread.begin(), thread.end());
+  EXPECT_LE(threads.size(), team);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ParallelMapIndices, ::testing::Values(0u, 1u, 3u, 1001u));
+// The last count makes four blocks, one per thread of a team of four.
+INSTANTIATE_TEST_SUITE_P(Counts, ParallelMapIndices,
+                         ::testing::Values(0u, 1u, 3u, 1001u, 4 * MAP_GRAIN + 5));
 
 TEST(ParallelMapVectorAndIndices, PairsEachElementWithItsIndex) {
   for (std::size_t size : {0u, 1u, 999u}) {
