@@ -100,8 +100,8 @@ void appendGrouped(std::string &out, const char *first, const char *end) {
       *put++ = ',';
     *put++ = first[k];
   }
-  out.append(text, put);
-  out.append(point, end);
+  appendRange(out, text, put);
+  appendRange(out, point, end);
 }
 
 void appendGroupedFixed(std::string &out, double value, int decimals) {
@@ -111,7 +111,7 @@ void appendGroupedFixed(std::string &out, double value, int decimals) {
 
 void appendFixed(std::string &out, double value, int decimals) {
   char text[NUMBER_ROOM];
-  out.append(text, fixedInto(text, value, decimals));
+  appendRange(out, text, fixedInto(text, value, decimals));
 }
 
 } // namespace
@@ -201,7 +201,7 @@ bool appendShare(std::string &out, double part, double whole) {
   };
   while (lost() && decimals < 30)
     end = fixedInto(text, percent, ++decimals);
-  out.append(text, end);
+  appendRange(out, text, end);
   out += '%';
   return true;
 }

@@ -31,4 +31,10 @@ std::string formatShare(double part, double whole);
 // Appends formatShare(part, whole) to `out`; false (nothing appended) when it is empty.
 bool appendShare(std::string &out, double part, double whole);
 
+// Appends the characters [first, last) to `out`, by their count: the form taking two pointers
+// goes through a general replace, which formatting millions of numbers notices.
+inline void appendRange(std::string &out, const char *first, const char *last) {
+  out.append(first, static_cast<std::size_t>(last - first));
+}
+
 } // namespace sunburst_cli

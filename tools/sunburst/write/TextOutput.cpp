@@ -1,6 +1,8 @@
 // Buffered text output with fast number formatting.
 #include "write/TextOutput.h"
 
+#include "picture/Numbers.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -107,7 +109,7 @@ std::string formatNumber(double value, int decimals) {
 void appendNumber(std::string &out, double value, int decimals) {
   char text[400];
   char *end = formatInto(text, text + sizeof text, value, decimals);
-  out.append(text, end);
+  appendRange(out, text, end);
 }
 
 } // namespace sunburst_cli

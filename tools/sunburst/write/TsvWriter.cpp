@@ -2,6 +2,7 @@
 #include "write/TsvWriter.h"
 
 #include "layout/LayoutDriver.h"
+#include "picture/Numbers.h"
 #include "write/OrderedBlocks.h"
 #include "write/PrintableText.h"
 #include "write/TextOutput.h"
@@ -69,7 +70,7 @@ void appendTablePath(std::string &out, const Hierarchy &h, int i,
 
 void appendInteger(std::string &out, long long value) {
   char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  appendRange(out, text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 } // namespace
