@@ -43,9 +43,6 @@ constexpr std::size_t GEOMETRY_CHUNK = 256;
 constexpr std::size_t PLACEMENT_BLOCK = 8192;
 // Blocks the team may place past the one being written, when nothing observes the writes.
 constexpr std::size_t PLACEMENT_AHEAD = 1;
-// Threads of the placement at most: with more the helpers wait for the writer more than they
-// work (on 10^5 and 10^6 nodes, 8 take the wall time of 15 with less processor time).
-constexpr unsigned int PLACEMENT_TEAM = 8;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
 
@@ -252,8 +249,7 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
   };
   // The team's threads end with the loop; a failure on any of them is thrown here after it.
   kel::forEachBlockInOrder(count, PLACEMENT_BLOCK, GEOMETRY_CHUNK,
-                           std::min(kel::teamFor(count, GEOMETRY_GRAIN), PLACEMENT_TEAM), ahead,
-                           placeRange, writeBlock);
+                           kel::teamFor(count, GEOMETRY_GRAIN), ahead, placeRange, writeBlock);
 }
 
 // Writes the placed outlines and labels in pre-order, block after block. While nothing
