@@ -11,10 +11,12 @@
 #include "sunburst/SectorGeometry.h"
 #include "sunburst/SunBurstResults.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -509,6 +512,64 @@ TEST(SunBurstRun, RunAfterCheckLaysOutTheGraphAsItIsThen) {
     ASSERT_TRUE(runSunBurst(laidOut));
     EXPECT_EQ(afterCheck, resultsOf(laidOut));
   }
+}
+
+// The number of threads this process has now.
+std::size_t liveThreads() {
+  std::size_t count = 0;
+  if (DIR *tasks = opendir("/proc/self/task")) {
+    while (const dirent *entry = readdir(tasks))
+      count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// The placement's team is a matter of speed only: the calling thread alone and a team of four
+// leave the same results, bit for bit, observed or not (a tree of several blocks, so that the
+// team places one while another is written), and no thread of the team outlives the run.
+TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoThreadOutlivesTheRun) {
+  std::mt19937 rng(11);
+  std::vector<int> parents{-1};
+  for (int i = 1; i < 20000; ++i)
+    parents.push_back(int(rng() % unsigned(i)));
+  const int threadsBefore = omp_get_max_threads();
+  for (const bool observe : {false, true}) {
+    SCOPED_TRACE(observe ? "observed" : "unobserved");
+    std::vector<std::vector<kel::Coord>> outlines[2];
+    std::vector<std::string> results[2];
+    for (const int threads : {1, 4}) {
+      kel::Graph graph;
+      const std::vector<kel::node> n = buildTree(graph, parents);
+      WriteRecorder recorder;
+      kel::CoordVectorProperty *polygons = nullptr;
+      if (observe) {
+        polygons = new kel::CoordVectorProperty(&graph);
+        graph.attachProperty(POLYGON_PROPERTY, polygons);
+        polygons->addObserver(&recorder);
+      }
+      omp_set_num_threads(threads);
+      const std::size_t before = liveThreads();
+      ASSERT_TRUE(runSunBurst(graph));
+      // A joined thread may still be listed for a moment while the kernel finishes its exit.
+      for (int wait = 0; wait < 10000 && liveThreads() > before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_LE(liveThreads(), before) << threads << " threads";
+      if (polygons != nullptr)
+        polygons->removeObserver(&recorder);
+      for (kel::node v : n)
+        outlines[threads == 4].push_back(outlineOf(graph, v));
+      results[threads == 4] = resultsOf(graph);
+    }
+    ASSERT_EQ(outlines[0].size(), outlines[1].size());
+    for (std::size_t k = 0; k < outlines[0].size(); ++k)
+      ASSERT_TRUE(outlines[0][k].size() == outlines[1][k].size() &&
+                  std::memcmp(outlines[0][k].data(), outlines[1][k].data(),
+                              outlines[0][k].size() * sizeof(kel::Coord)) == 0)
+          << "node " << k;
+    EXPECT_EQ(results[0], results[1]);
+  }
+  omp_set_num_threads(threadsBefore);
 }
 
 TEST(SunBurstRun, RunThatRunsOutOfMemoryThrowsLeaksNothingAndCanBeRepeated) {
