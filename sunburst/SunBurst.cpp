@@ -219,21 +219,41 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
       buffer.extents.resize(buffer.outlines.size());
     }
   }
+  const auto sectorOf = [&](std::size_t k) {
+    const Span &span = spans[k];
+    const auto [innerRadius, radiusIncr] = rings[span.depth];
+    return Sector{span.startAngle, span.endAngle, innerRadius, radiusIncr};
+  };
+  // A chunk's results are made one kind after the other (outlines, label points, label sizes),
+  // so that each kind's heap blocks lie together where the thread allocates. Each store frees
+  // its own values in the order it took them; it then frees one stretch of memory after
+  // another, which costs the allocator far less than every third block of each stretch.
   const auto placeRange = [&](std::size_t begin, std::size_t end) {
     PlacedBlock &block = buffers[begin / PLACEMENT_BLOCK % buffers.size()];
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t j = k % PLACEMENT_BLOCK;
-      const Span &span = spans[k];
-      const auto [innerRadius, radiusIncr] = rings[span.depth];
-      const Sector s{span.startAngle, span.endAngle, innerRadius, radiusIncr};
-      std::vector<kel::Coord> outline =
-          sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      const Sector s = sectorOf(k);
+      block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       if (takeBoxes)
-        boundingBox(outline, block.centres[j], block.extents[j]);
+        boundingBox(block.outlines[j], block.centres[j], block.extents[j]);
+    }
+    // The sizes wait in one array (labelEnds[k - begin] ends those of k) while the points go.
+    std::vector<double> sizes;
+    std::vector<std::size_t> labelEnds(end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      const Sector s = sectorOf(k);
       LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      block.outlines[j] = std::move(outline);
-      block.labelPoints[j] = std::move(label.points);
-      block.labelSizes[j] = std::move(label.sizes);
+      block.labelPoints[k % PLACEMENT_BLOCK] = std::move(label.points);
+      sizes.insert(sizes.end(), label.sizes.begin(), label.sizes.end());
+      labelEnds[k - begin] = sizes.size();
+    }
+    std::size_t from = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t to = labelEnds[k - begin];
+      block.labelSizes[k % PLACEMENT_BLOCK].assign(sizes.begin() +
+                                                       static_cast<std::ptrdiff_t>(from),
+                                                   sizes.begin() + static_cast<std::ptrdiff_t>(to));
+      from = to;
     }
     for (std::size_t k = begin; k < end && takeBoxes; ++k) {
       const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
