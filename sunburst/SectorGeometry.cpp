@@ -73,7 +73,10 @@ SectorMeasures measureSector(double startAngle, double endAngle, double innerRad
   return m;
 }
 
-LabelPath radialLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
+// radialLabel's path into `points` (replaced) and its sizes appended to `sizes`.
+static void appendRadialLabel(double startAngle, double endAngle, double innerRadius,
+                              double radiusIncr, std::vector<kel::Coord> &points,
+                              std::vector<double> &sizes) {
   const double span = endAngle - startAngle;
   const SectorMeasures m = measureSector(startAngle, endAngle, innerRadius, radiusIncr);
   double fromRadius = innerRadius;
@@ -96,14 +99,20 @@ LabelPath radialLabel(double startAngle, double endAngle, double innerRadius, do
   const double lastSize = toRadius * span * 0.5;
   const double middleSize = (lastSize + firstSize) * 0.5;
 
+  points = {first, (first + middle) * 0.5f, (middle + last) * 0.5f, last};
+  sizes.insert(sizes.end(), {firstSize, (firstSize + middleSize) * 0.5,
+                             (middleSize + lastSize) * 0.5, lastSize});
+}
+
+LabelPath radialLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
   LabelPath label;
-  label.points = {first, (first + middle) * 0.5f, (middle + last) * 0.5f, last};
-  label.sizes = {firstSize, (firstSize + middleSize) * 0.5, (middleSize + lastSize) * 0.5,
-                 lastSize};
+  appendRadialLabel(startAngle, endAngle, innerRadius, radiusIncr, label.points, label.sizes);
   return label;
 }
 
-LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double labelSize) {
+// arcLabel's path into `points` (replaced) and its sizes appended to `sizes`.
+static void appendArcLabel(double startAngle, double endAngle, double midRadius, double labelSize,
+                           std::vector<kel::Coord> &points, std::vector<double> &sizes) {
   double start = startAngle;
   double end = endAngle;
   double width = endAngle - startAngle;
@@ -117,17 +126,15 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
   static const double STEP_DIVISORS[2] = {20.0, 6.0};
   const double labelStep = width / STEP_DIVISORS[width < QUARTER_PI ? 1 : 0];
 
-  LabelPath label;
+  points.clear();
   if (!(end + LABEL_END_MARGIN > start))
-    return label;
+    return;
   // The usual counts: 7 points below a quarter turn's half, 21 from it on.
-  const std::size_t expected = width < QUARTER_PI ? 7 : 21;
-  label.points.reserve(expected);
-  label.sizes.reserve(expected);
+  points.reserve(width < QUARTER_PI ? 7 : 21);
   double angle = start;
   for (;;) {
-    label.points.push_back(polarPoint(angle, midRadius));
-    label.sizes.push_back(labelSize);
+    points.push_back(polarPoint(angle, midRadius));
+    sizes.push_back(labelSize);
     const double nextAngle = angle + labelStep;
     if (!(nextAngle > angle))
       break; // a zero, negative or vanishing step would never end
@@ -135,14 +142,27 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
     if (!(end + LABEL_END_MARGIN > angle))
       break;
   }
+}
+
+LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double labelSize) {
+  LabelPath label;
+  appendArcLabel(startAngle, endAngle, midRadius, labelSize, label.points, label.sizes);
   return label;
 }
 
-LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
+void appendSectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr,
+                       std::vector<kel::Coord> &points, std::vector<double> &sizes) {
   const SectorMeasures m = measureSector(startAngle, endAngle, innerRadius, radiusIncr);
   if (m.ratio < 1)
-    return radialLabel(startAngle, endAngle, innerRadius, radiusIncr);
-  return arcLabel(startAngle, endAngle, m.midRadius, m.labelSize);
+    appendRadialLabel(startAngle, endAngle, innerRadius, radiusIncr, points, sizes);
+  else
+    appendArcLabel(startAngle, endAngle, m.midRadius, m.labelSize, points, sizes);
+}
+
+LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr) {
+  LabelPath label;
+  appendSectorLabel(startAngle, endAngle, innerRadius, radiusIncr, label.points, label.sizes);
+  return label;
 }
 
 } // namespace sunburst

@@ -79,4 +79,9 @@ LabelPath arcLabel(double startAngle, double endAngle, double midRadius, double 
 // is not a number) arcLabel on its middle circle with its labelSize.
 LabelPath sectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr);
 
+// sectorLabel's path into `points` (replaced) with its sizes appended to `sizes`, so that a
+// caller gathering many sectors' sizes in one array makes no vector of sizes for each.
+void appendSectorLabel(double startAngle, double endAngle, double innerRadius, double radiusIncr,
+                       std::vector<kel::Coord> &points, std::vector<double> &sizes);
+
 } // namespace sunburst

@@ -239,12 +239,12 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
     }
     // The sizes wait in one array (labelEnds[k - begin] ends those of k) while the points go.
     std::vector<double> sizes;
+    sizes.reserve(21 * (end - begin)); // an arc label's usual count at most, for each
     std::vector<std::size_t> labelEnds(end - begin);
     for (std::size_t k = begin; k < end; ++k) {
       const Sector s = sectorOf(k);
-      LabelPath label = sectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      block.labelPoints[k % PLACEMENT_BLOCK] = std::move(label.points);
-      sizes.insert(sizes.end(), label.sizes.begin(), label.sizes.end());
+      appendSectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr,
+                        block.labelPoints[k % PLACEMENT_BLOCK], sizes);
       labelEnds[k - begin] = sizes.size();
     }
     std::size_t from = 0;
