@@ -67,6 +67,8 @@ test('a bad regular expression is said so and lights nothing; Escape clears the 
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.getElementById('search').value === '');
   await page.waitForFunction(() => window.sunburstPage.searchResult() === null);
+  // The cleared search is drawn on the next frame.
+  await page.waitForFunction(() => window.sunburstPage.settled());
   await expectLit([...zoo.keys()]);
 });
 
