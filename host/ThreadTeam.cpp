@@ -224,9 +224,11 @@ unsigned int teamFor(std::size_t count, std::size_t grain) {
   return static_cast<unsigned int>(std::min<std::size_t>(wanted, std::size_t(available)));
 }
 
-void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
-                  const std::function<void(std::size_t, std::size_t)> &fn) {
-  Loop loop(count, chunk, fn);
+// Runs `loop` on the calling thread (through lead(loop)) and on up to threads - 1 others, one
+// for each of its chunks at most, joined before loop.finish().
+template <class Work, class Lead>
+void runOnTeam(Work &loop, std::size_t count, std::size_t chunk, unsigned int threads,
+               const Lead &lead) {
   const std::size_t chunks = count / chunk + (count % chunk != 0);
   const std::size_t team = std::min<std::size_t>(threads, chunks);
   std::vector<pthread_t> workers;
@@ -237,10 +239,16 @@ void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
       // No room to note the threads: none was started, the calling thread does it all.
     }
   }
-  loop.work();
+  lead(loop);
   for (pthread_t thread : workers)
     pthread_join(thread, nullptr);
   loop.finish();
+}
+
+void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
+                  const std::function<void(std::size_t, std::size_t)> &fn) {
+  Loop loop(count, chunk, fn);
+  runOnTeam(loop, count, chunk, threads, [](Loop &l) { l.work(); });
 }
 
 void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
@@ -248,20 +256,7 @@ void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk
                          const std::function<void(std::size_t, std::size_t)> &compute,
                          const std::function<void(std::size_t)> &consume) {
   BlockLoop loop(count, block, chunk, ahead, compute, consume);
-  const std::size_t chunks = count / chunk + (count % chunk != 0);
-  const std::size_t team = std::min<std::size_t>(threads, chunks);
-  std::vector<pthread_t> workers;
-  if (team > 1) {
-    try {
-      workers = startWorkers(loop, static_cast<unsigned int>(team - 1));
-    } catch (...) {
-      // No room to note the threads: none was started, the calling thread does it all.
-    }
-  }
-  loop.lead();
-  for (pthread_t thread : workers)
-    pthread_join(thread, nullptr);
-  loop.finish();
+  runOnTeam(loop, count, chunk, threads, [](BlockLoop &l) { l.lead(); });
 }
 
 } // namespace kel
