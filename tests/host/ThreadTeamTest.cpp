@@ -1,6 +1,7 @@
 // The chunked loop on threads started for it: every index once, in whole chunks, on several
 // threads when asked, none left behind, failures rethrown; and the team sized to the work.
 #include "host/ThreadTeam.h"
+#include "support/LiveThreads.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -17,18 +17,9 @@
 
 using namespace kel;
 
-namespace {
+using sunburst_test::liveThreads;
 
-// The number of threads this process has now.
-std::size_t liveThreads() {
-  std::size_t count = 0;
-  if (DIR *tasks = opendir("/proc/self/task")) {
-    while (const dirent *entry = readdir(tasks))
-      count += entry->d_name[0] != '.';
-    closedir(tasks);
-  }
-  return count;
-}
+namespace {
 
 // Whether the process is down to `count` threads at most within ten seconds: a joined thread
 // may still be listed for a moment while the kernel finishes its exit, here and when `count`

@@ -4,6 +4,7 @@
 #include "TreeBuilder.h"
 #include "support/AllocationFailure.h"
 #include "support/ErrorCapture.h"
+#include "support/LiveThreads.h"
 
 #include "host/Streams.h"
 #include "properties/Properties.h"
@@ -11,7 +12,6 @@
 #include "sunburst/SectorGeometry.h"
 #include "sunburst/SunBurstResults.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -512,17 +512,6 @@ TEST(SunBurstRun, RunAfterCheckLaysOutTheGraphAsItIsThen) {
     ASSERT_TRUE(runSunBurst(laidOut));
     EXPECT_EQ(afterCheck, resultsOf(laidOut));
   }
-}
-
-// The number of threads this process has now.
-std::size_t liveThreads() {
-  std::size_t count = 0;
-  if (DIR *tasks = opendir("/proc/self/task")) {
-    while (const dirent *entry = readdir(tasks))
-      count += entry->d_name[0] != '.';
-    closedir(tasks);
-  }
-  return count;
 }
 
 // The placement's team is a matter of speed only: the calling thread alone and a team of four
