@@ -58,7 +58,7 @@ endif()
 if(TARGET sunburst-cli)
   file(RELATIVE_PATH _kelvane_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS sunburst-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  install(TARGETS sunburst-openmp-wait LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  install(TARGETS sunburst-openmp-wait sunburst-cairo LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT runtime)
   sunburst_runpath(sunburst-cli "${PROJECT_BINARY_DIR}/tools/sunburst"
     "$ORIGIN/${_kelvane_bin_to_lib}" ${CMAKE_INSTALL_BINDIR})

@@ -177,6 +177,11 @@ int runCommand(const CommandOptions &options) {
     return fail("--top prints its table on standard output, which an output already takes",
                 EXIT_USAGE);
 
+  // PNG and PDF are drawn by a module of their own: without it the run stops before reading.
+  if ((options.outputFormat == OutputFormat::Png || options.outputFormat == OutputFormat::Pdf) &&
+      !loadCairoDrawing(error))
+    return fail(error);
+
   Hierarchy tree;
   InputReport input;
   if (!readInput(options, tree, input, error))

@@ -20,6 +20,7 @@ run_step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f
     ${BIN_DIR}/sunburst
     ${PLUGIN_DIR}/libsunburst.so
+    ${LIB_DIR}/libsunburst-cairo.so
     include/libsunburst/host/Graph.h
     include/libsunburst/host/PluginLister.h
     include/libsunburst/properties/MutableContainer.h
@@ -53,3 +54,21 @@ run_step("run installed command" ${prefix}/${BIN_DIR}/sunburst -o ${WORK_DIR}/de
 if(NOT EXISTS ${WORK_DIR}/default.svg)
   message(FATAL_ERROR "the installed command wrote no picture")
 endif()
+
+# PNG and PDF come from the drawing module installed beside the host library. Without it they
+# fail with a message that names it, and nothing is written, while SVG needs nothing of it.
+run_step("draw a PNG with the installed command" ${prefix}/${BIN_DIR}/sunburst
+  -o ${WORK_DIR}/default.png)
+file(READ ${WORK_DIR}/default.png png_magic LIMIT 4 HEX)
+if(NOT png_magic STREQUAL "89504e47")
+  message(FATAL_ERROR "the installed command wrote no PNG image: ${png_magic}")
+endif()
+file(REMOVE ${prefix}/${LIB_DIR}/libsunburst-cairo.so)
+execute_process(COMMAND ${prefix}/${BIN_DIR}/sunburst -o ${WORK_DIR}/missing.pdf
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "drawing module libsunburst-cairo\\.so"
+   OR EXISTS ${WORK_DIR}/missing.pdf)
+  message(FATAL_ERROR "a PDF without the drawing module: exit ${rc}, message: ${err}")
+endif()
+message(STATUS "without the drawing module: ${err}")
+run_step("SVG without the drawing module" ${prefix}/${BIN_DIR}/sunburst -o ${WORK_DIR}/again.svg)

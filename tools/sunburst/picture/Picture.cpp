@@ -31,8 +31,4 @@ std::string Tooltip::text() const {
   return lines;
 }
 
-bool PictureSector::fullTurn() const {
-  return endAngle - startAngle >= 6.283185307179586 - 1e-9;
-}
-
 } // namespace sunburst_cli

@@ -45,7 +45,7 @@ struct PictureSector {
   bool separated = true;
   Tooltip tooltip;
   // Whether the sector is a whole ring (drawn as two circles, without a seam).
-  bool fullTurn() const;
+  bool fullTurn() const { return endAngle - startAngle >= 6.283185307179586 - 1e-9; }
 };
 
 // One line of text. (x, y) is the centre of the text's box in pixels (y down); the text is

@@ -1,157 +1,65 @@
-// Drawing a picture with cairo. Screen angles run clockwise in cairo's y-down frame, so the
-// layout's angle a becomes -a, and an arc counter-clockwise in the layout is an arc_negative.
+// PNG and PDF through the drawing module, which is opened once and stays loaded until exit.
 #include "write/CairoWriter.h"
 
-#include "picture/TextMetrics.h"
+#include "write/CairoDrawing.h"
 #include "write/OutputFile.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
-#include <cmath>
-#include <memory>
+#include <dlfcn.h>
+#include <string_view>
 
 namespace sunburst_cli {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double POINTS_PER_PIXEL = 0.75; // CSS pixels, 96 to the inch
+// The loaded entry point; null until the module is loaded.
+DrawPicture loadedEntry = nullptr;
 
-struct SurfaceRelease {
-  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct ContextRelease {
-  void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-using Context = std::unique_ptr<cairo_t, ContextRelease>;
-
-cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned int length) {
-  static_cast<OutputFile *>(closure)->write(
-      std::string_view(reinterpret_cast<const char *>(data), length));
-  return CAIRO_STATUS_SUCCESS;
+// What the loader said went wrong.
+std::string loaderMessage() {
+  const char *text = dlerror();
+  return text != nullptr ? text : "unknown loader error";
 }
 
-void setColour(cairo_t *cr, Rgb c) {
-  cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+void writeToFile(void *sink, const char *data, std::size_t length) {
+  static_cast<OutputFile *>(sink)->write(std::string_view(data, length));
 }
 
-void sectorPath(cairo_t *cr, const Picture &p, const PictureSector &s) {
-  cairo_new_path(cr);
-  if (s.fullTurn()) {
-    cairo_arc(cr, p.centreX, p.centreY, s.outerRadius, 0, 2 * PI);
-    if (s.innerRadius > 0) {
-      cairo_new_sub_path(cr);
-      cairo_arc_negative(cr, p.centreX, p.centreY, s.innerRadius, 2 * PI, 0);
-    }
-    cairo_close_path(cr);
-    return;
-  }
-  cairo_arc_negative(cr, p.centreX, p.centreY, s.outerRadius, -s.startAngle, -s.endAngle);
-  if (s.innerRadius > 0)
-    cairo_arc(cr, p.centreX, p.centreY, s.innerRadius, -s.endAngle, -s.startAngle);
-  else
-    cairo_line_to(cr, p.centreX, p.centreY);
-  cairo_close_path(cr);
-}
-
-// A text centred on its box, turned into place. cairo measures the real font; a text that
-// comes out wider than the picture's estimate is drawn smaller, so it keeps to its box.
-void drawText(cairo_t *cr, const PictureText &t) {
-  if (t.text.empty() || t.fontSize <= 0)
-    return;
-  cairo_save(cr);
-  cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL,
-                         t.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, t.fontSize);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, t.text.c_str(), &extents);
-  double size = t.fontSize;
-  if (t.width > 0 && extents.x_advance > t.width) {
-    size *= t.width / extents.x_advance;
-    cairo_set_font_size(cr, size);
-    cairo_text_extents(cr, t.text.c_str(), &extents);
-  }
-  cairo_translate(cr, t.x, t.y);
-  cairo_rotate(cr, t.rotation * PI / 180);
-  cairo_move_to(cr, -0.5 * extents.x_advance, textBaselineOffset(size));
-  setColour(cr, t.colour);
-  cairo_show_text(cr, t.text.c_str());
-  cairo_restore(cr);
-}
-
-void drawPicture(cairo_t *cr, const Picture &p) {
-  cairo_font_options_t *fonts = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(fonts, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, fonts);
-  cairo_font_options_destroy(fonts);
-
-  setColour(cr, p.theme.background);
-  cairo_paint(cr);
-  drawText(cr, p.title);
-  cairo_set_line_width(cr, p.separatorWidth);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const PictureSector &s : p.sectors) {
-    sectorPath(cr, p, s);
-    setColour(cr, s.fill);
-    if (!s.separated) {
-      cairo_fill(cr);
-      continue;
-    }
-    cairo_fill_preserve(cr);
-    setColour(cr, p.theme.background);
-    cairo_stroke(cr);
-  }
-  for (const PictureText &t : p.labels)
-    drawText(cr, t);
-  for (const PictureText &t : p.centre)
-    drawText(cr, t);
-}
-
-bool failed(cairo_status_t status, const char *what, const OutputFile &file, std::string &error) {
-  if (status == CAIRO_STATUS_SUCCESS)
-    return false;
-  error = std::string("cannot draw the ") + what + " " + file.shownName() + ": " +
-          cairo_status_to_string(status);
-  return true;
+bool draw(const Picture &picture, DrawnFormat format, OutputFile &file, std::string &error) {
+  return loadCairoDrawing(error) &&
+         loadedEntry(picture, format, writeToFile, &file, file.shownName(), error);
 }
 
 } // namespace
 
-bool writePng(const Picture &picture, OutputFile &file, std::string &error) {
-  const int width = static_cast<int>(std::lround(picture.width));
-  const int height = static_cast<int>(std::lround(picture.height));
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  if (failed(cairo_surface_status(surface.get()), "PNG image", file, error))
+bool loadCairoDrawing(std::string &error) {
+  if (loadedEntry != nullptr)
+    return true;
+  const std::string what = std::string("the drawing module ") + CAIRO_DRAWING_MODULE +
+                           ", which PNG and PDF output need,";
+  dlerror();
+  // A bare file name: the loader looks where the command's run path says, beside the host
+  // library, whether built or installed.
+  void *module = dlopen(CAIRO_DRAWING_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    error = what + " cannot be loaded: " + loaderMessage();
     return false;
-  {
-    Context cr(cairo_create(surface.get()));
-    drawPicture(cr.get(), picture);
-    if (failed(cairo_status(cr.get()), "PNG image", file, error))
-      return false;
   }
-  return !failed(cairo_surface_write_to_png_stream(surface.get(), writeToFile, &file), "PNG image",
-                 file, error);
+  void *entry = dlsym(module, DRAW_PICTURE_ENTRY);
+  if (entry == nullptr) {
+    error = what + " has no entry point " + DRAW_PICTURE_ENTRY + ": " + loaderMessage();
+    dlclose(module);
+    return false;
+  }
+  loadedEntry = reinterpret_cast<DrawPicture>(entry);
+  return true;
+}
+
+bool writePng(const Picture &picture, OutputFile &file, std::string &error) {
+  return draw(picture, DrawnFormat::Png, file, error);
 }
 
 bool writePdf(const Picture &picture, OutputFile &file, std::string &error) {
-  Surface surface(cairo_pdf_surface_create_for_stream(
-      writeToFile, &file, picture.width * POINTS_PER_PIXEL, picture.height * POINTS_PER_PIXEL));
-  if (failed(cairo_surface_status(surface.get()), "PDF document", file, error))
-    return false;
-  if (!picture.title.text.empty())
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                   picture.title.text.c_str());
-  {
-    Context cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), POINTS_PER_PIXEL, POINTS_PER_PIXEL);
-    drawPicture(cr.get(), picture);
-    if (failed(cairo_status(cr.get()), "PDF document", file, error))
-      return false;
-  }
-  cairo_surface_finish(surface.get());
-  return !failed(cairo_surface_status(surface.get()), "PDF document", file, error);
+  return draw(picture, DrawnFormat::Pdf, file, error);
 }
 
 } // namespace sunburst_cli
