@@ -25,7 +25,7 @@ using ByteSink = void (*)(void *sink, const char *data, std::size_t length);
 // Draws `picture` as `format` into `write(sink, ...)`: a PNG image of the picture's width and
 // height in pixels, or a one-page PDF measuring that many CSS pixels (96 to the inch); false
 // with a one-line reason naming `shownName` when cairo cannot draw it.
-using DrawPicture = bool (*)(const Picture &picture, DrawnFormat format, ByteSink write,
-                             void *sink, const std::string &shownName, std::string &error);
+using DrawPicture = bool (*)(const Picture &picture, DrawnFormat format, ByteSink write, void *sink,
+                             const std::string &shownName, std::string &error);
 
 } // namespace sunburst_cli
