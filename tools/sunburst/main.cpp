@@ -1,6 +1,7 @@
 // The sunburst command: reads a hierarchy (JSON, a folder, folded stacks or a path list, or the
 // embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
+#include "FreePages.h"
 #include "Options.h"
 #include "WorkerThreads.h"
 #include "layout/LayoutDriver.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <malloc.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -239,7 +239,7 @@ int runCommand(const CommandOptions &options) {
   const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
   // writer's blocks take new ones on every core.
-  ::malloc_trim(0);
+  giveBackFreePages(laidOut.hierarchy.nodes.size());
   if (!outputs.open(error))
     return fail(error);
   const bool pictureWritten = page ? writePage(laidOut, pictureOptions, pictureFile, error)

@@ -1,6 +1,7 @@
 // The layout driver: the only part of the command that talks to the host layer and the plug-in.
 #include "layout/LayoutDriver.h"
 
+#include "FreePages.h"
 #include "layout/HostMessages.h"
 
 #include "host/Algorithm.h"
@@ -13,7 +14,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -238,7 +238,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   // results; the pages it held go back to the system before the labels and the picture take
   // new ones. The labels come only now: the plug-in never reads them, and the run is the
   // moment when the most is held.
-  ::malloc_trim(0);
+  giveBackFreePages(hierarchy.nodes.size());
   LaidOutTree result;
   result.graph = std::move(built.graph);
   if (!collectResults(result, error))

@@ -4,6 +4,7 @@
 // works), draws each parent's runs of sub-pixel children as one sector, and fits labels.
 #include "picture/PictureBuilder.h"
 
+#include "FreePages.h"
 #include "ReadyPages.h"
 #include "layout/LayoutDriver.h"
 #include "picture/LabelFitting.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <malloc.h>
 
 namespace sunburst_cli {
 
@@ -213,7 +213,7 @@ public:
     // The pre-order and the colouring's scratch are done with; their pages go back to the
     // system before the sectors and the spans take new ones.
     order = std::vector<int>();
-    ::malloc_trim(0);
+    giveBackFreePages(h_.nodes.size());
     total_ = size(0);
     reserveSectors();
     spans_ = spansOf(tree_, std::move(depths_), deepest_);
