@@ -8,27 +8,30 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace kel {
 
 // An ordered list of edges: in place up to two, on the heap beyond. Movable, not copyable; a
-// moved-from list is empty.
+// moved-from list is empty. The in-place edges share their room with the heap pointer, so a
+// list takes 16 bytes, two per node of a graph.
 class EdgeList {
 public:
   EdgeList() = default;
   EdgeList(EdgeList &&other) noexcept { take(other); }
   EdgeList &operator=(EdgeList &&other) noexcept {
-    if (this != &other)
+    if (this != &other) {
+      release();
       take(other);
+    }
     return *this;
   }
   EdgeList(const EdgeList &) = delete;
   EdgeList &operator=(const EdgeList &) = delete;
+  ~EdgeList() { release(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const edge *begin() const { return heap_ ? heap_.get() : local_; }
+  const edge *begin() const { return onHeap() ? room_.heap : room_.local; }
   const edge *end() const { return begin() + size_; }
 
   // Appends e. Throws std::bad_alloc when the list cannot grow; it is unchanged then.
@@ -52,32 +55,49 @@ public:
 private:
   static constexpr std::uint32_t IN_PLACE = 2;
 
-  edge *data() { return heap_ ? heap_.get() : local_; }
+  // The edges in place, or the heap block holding them once there are more than IN_PLACE.
+  union Room {
+    edge local[IN_PLACE];
+    edge *heap;
+    Room() : local{} {}
+  };
+
+  bool onHeap() const { return capacity_ > IN_PLACE; }
+  edge *data() { return onHeap() ? room_.heap : room_.local; }
 
   void grow() {
     // A node has fewer than 2^32 edges: ids are 32 bits.
     const std::uint32_t capacity = capacity_ < 0x80000000u ? 2 * capacity_ : 0xFFFFFFFFu;
-    std::unique_ptr<edge[]> bigger = std::make_unique<edge[]>(capacity);
-    std::copy(begin(), end(), bigger.get());
-    heap_ = std::move(bigger);
+    edge *bigger = new edge[capacity];
+    std::copy(begin(), end(), bigger);
+    release();
+    room_.heap = bigger;
     capacity_ = capacity;
   }
 
-  void take(EdgeList &other) {
-    heap_ = std::move(other.heap_);
-    std::copy(other.local_, other.local_ + IN_PLACE, local_);
+  // Frees the heap block, if any; the list must then be given new contents.
+  void release() noexcept {
+    if (onHeap())
+      delete[] room_.heap;
+  }
+
+  // Takes other's edges; other is left empty, in place.
+  void take(EdgeList &other) noexcept {
+    room_ = other.room_;
     size_ = other.size_;
     capacity_ = other.capacity_;
+    other.room_ = Room();
     other.size_ = 0;
     other.capacity_ = IN_PLACE;
   }
 
-  // Invariant: heap_ holds capacity_ slots when set; otherwise the list is in local_ and
-  // capacity_ is IN_PLACE. size_ <= capacity_.
-  edge local_[IN_PLACE];
-  std::unique_ptr<edge[]> heap_;
+  // Invariant: when capacity_ > IN_PLACE, room_.heap holds capacity_ slots; otherwise the list
+  // is in room_.local and capacity_ is IN_PLACE. size_ <= capacity_.
+  Room room_;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = IN_PLACE;
 };
+
+static_assert(sizeof(EdgeList) == 16, "an edge list is two words");
 
 } // namespace kel
