@@ -181,18 +181,22 @@ private:
   bool realSurface_;
 };
 
-// Sector ranges in pre-order (a parent's before its children's), then every node's geometry,
-// which depends on its own range only, block by block of ranks by a team sized to the tree, each
-// block handed to write(PlacedBlock &) on the calling thread in rank order. Up to `ahead` blocks
-// past the one being written are computed meanwhile: 0 unless the writes observe nothing, since
-// the team reads the graph while observers could change it.
-template <class Write>
-void placeSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
-                  bool realSurface, const BoxSlots &boxes, std::size_t ahead, Write &&write) {
+// The sector range of every rank and the rings they lie on: what the geometry of each node
+// depends on, and all it depends on.
+struct SectorSpans {
+  std::vector<Span> spans;
+  Rings rings;
+};
+
+// Sector ranges in pre-order (a parent's before its children's): each child takes its share of
+// its parent's range, by weight, in children order.
+SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
+                        bool realSurface) {
   const std::size_t count = t.size();
-  std::vector<Span> spans(count);
+  SectorSpans placed{std::vector<Span>(count), Rings(first, realSurface)};
+  std::vector<Span> &spans = placed.spans;
+  Rings &rings = placed.rings;
   spans[0] = Span{first.startAngle, first.endAngle, 0};
-  Rings rings(first, realSurface);
   for (std::size_t k = 0; k < count; ++k) {
     const Span s = spans[k];
     if (t.childCount[k] == 0)
@@ -206,6 +210,20 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
       angle = angle + share;
     });
   }
+  return placed;
+}
+
+// Every rank's geometry, which depends on its own range only, block by block of ranks by a team
+// sized to the tree, each block handed to write(PlacedBlock &) on the calling thread in rank
+// order; order[k] is the node of rank k. Up to `ahead` blocks past the one being written are
+// computed meanwhile: 0 unless the writes observe nothing, since the team reads the graph while
+// observers could change it. The ranges are released when the last block is written.
+template <class Write>
+void placeSectors(const std::vector<kel::node> &order, SectorSpans placed, const BoxSlots &boxes,
+                  std::size_t ahead, Write &&write) {
+  const std::size_t count = order.size();
+  const std::vector<Span> &spans = placed.spans;
+  const Rings &rings = placed.rings;
 
   // Block b is placed in buffers[b % buffers.size()], which the writer has had before.
   const bool takeBoxes = boxes.centres != nullptr;
@@ -256,7 +274,7 @@ void placeSectors(const RankedTree &t, const std::vector<double> &weight, const 
       from = to;
     }
     for (std::size_t k = begin; k < end && takeBoxes; ++k) {
-      const unsigned int slot = boxes.graph->nodePosition(t.order[k]);
+      const unsigned int slot = boxes.graph->nodePosition(order[k]);
       boxes.centres[slot] = block.centres[k % PLACEMENT_BLOCK];
       boxes.extents[slot] = block.extents[k % PLACEMENT_BLOCK];
     }
@@ -418,12 +436,12 @@ std::unique_ptr<RankedTree> SunBurst::takeRanking() {
 }
 
 bool SunBurst::run() {
-  const std::unique_ptr<const RankedTree> ranking = takeRanking();
+  std::unique_ptr<RankedTree> ranking = takeRanking();
   if (ranking == nullptr) {
     std::cout << NOT_A_TREE << std::endl;
     return false;
   }
-  const RankedTree &tree = *ranking;
+  RankedTree &tree = *ranking;
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
     kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
@@ -439,7 +457,7 @@ bool SunBurst::run() {
     dataSet->get("Real surface", realSurface);
   }
   // Only the leaves' sizes are read.
-  const std::vector<double> weight =
+  std::vector<double> weight =
       leafSize != nullptr
           ? rankWeights(tree, [leafSize](kel::node n) { return leafSize->nodeValue(n); })
           : rankWeights(tree, [](kel::node) { return MIN_LEAF_WEIGHT; });
@@ -447,6 +465,15 @@ bool SunBurst::run() {
     reportNonFiniteWeights(*graph, leafSize);
     return false;
   }
+  SectorSpans spans =
+      spanSectors(tree, weight,
+                  Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
+                  realSurface);
+  // From here on only the ranks' nodes are read: the weights and the shape of the ranking go
+  // before the results take their memory.
+  std::vector<double>().swap(weight);
+  std::vector<unsigned int>().swap(tree.childCount);
+  std::vector<unsigned int>().swap(tree.subtreeSize);
 
   kel::CoordVectorProperty *polygons =
       localProperty<kel::CoordVectorProperty>(*graph, POLYGON_PROPERTY);
@@ -455,12 +482,11 @@ bool SunBurst::run() {
   std::vector<kel::Coord> centres(nodes.size());
   std::vector<kel::Size> sizes(nodes.size());
   SectorWriter writer(*graph, tree.order, polygons);
-  placeSectors(tree, weight,
-               Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
-               realSurface, BoxSlots{graph, centres.data(), sizes.data()},
+  placeSectors(tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
                writer.batch() ? PLACEMENT_AHEAD : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   const bool boxesKnown = writer.finish();
+  ranking.reset();
 
   kel::LayoutProperty *positions = localProperty<kel::LayoutProperty>(*graph, LAYOUT_PROPERTY);
   positions->setAllEdgeValue(std::vector<kel::Coord>());
@@ -469,9 +495,12 @@ bool SunBurst::run() {
 
   // The node pass, in allNodes() order.
   if (boxesKnown && quiet(positions) && quiet(extents) && quiet(shapes)) {
-    std::vector<int> shapeNumbers(nodes.size(), COMPLEX_POLYGON_SHAPE);
+    // Each array goes once its store has it, before the next store takes its memory.
     positions->setNodeValues(nodes, centres);
+    std::vector<kel::Coord>().swap(centres);
     extents->setNodeValues(nodes, sizes);
+    std::vector<kel::Size>().swap(sizes);
+    std::vector<int> shapeNumbers(nodes.size(), COMPLEX_POLYGON_SHAPE);
     shapes->setNodeValues(nodes, shapeNumbers);
     return true;
   }
@@ -503,8 +532,10 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
   for (std::size_t k = 0; k < tree.size(); ++k)
     weight[k] = weights[tree.order[k]];
   SectorWriter writer(*graph, tree.order, polygons);
-  placeSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface,
-               BoxSlots{graph, nullptr, nullptr}, writer.batch() ? PLACEMENT_AHEAD : 0,
-               [&writer](PlacedBlock &block) { writer.write(block); });
+  placeSectors(
+      tree.order,
+      spanSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface),
+      BoxSlots{graph, nullptr, nullptr}, writer.batch() ? PLACEMENT_AHEAD : 0,
+      [&writer](PlacedBlock &block) { writer.write(block); });
   writer.finish();
 }
