@@ -380,6 +380,15 @@ void Graph::attachProperty(const std::string &name, PropertyInterface *property)
   properties_.push_back(std::move(added));
 }
 
+bool Graph::deleteLocalProperty(const std::string &name) {
+  auto found = std::find_if(properties_.begin(), properties_.end(),
+                            [&name](const PropertyEntry &entry) { return entry.first == name; });
+  if (found == properties_.end())
+    return false;
+  properties_.erase(found);
+  return true;
+}
+
 std::vector<std::string> Graph::localPropertyNames() const {
   std::vector<std::string> names;
   names.reserve(properties_.size());

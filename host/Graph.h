@@ -124,6 +124,9 @@ public:
     attachProperty(name, static_cast<PropertyInterface *>(property.get()));
     return property.release();
   }
+  // Deletes this graph's own property under `name`, keeping the others in attachment order;
+  // an ancestor's property of that name is left alone. False when this graph has none.
+  bool deleteLocalProperty(const std::string &name);
   // The names of this graph's own properties, in attachment order.
   std::vector<std::string> localPropertyNames() const;
 

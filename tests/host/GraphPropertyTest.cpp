@@ -65,6 +65,29 @@ TEST(GraphProperties, ReattachingUnderATakenNameDeletesTheOldProperty) {
   EXPECT_EQ(g.findProperty("p"), second);
 }
 
+TEST(GraphProperties, DeletingALocalPropertyKeepsTheOthersAndTheAncestors) {
+  int destroyed = 0;
+  Graph root;
+  Graph *sub = root.addSubGraph();
+  root.attachProperty("x", new StubProperty(&destroyed));
+  auto *subX = new StubProperty(&destroyed);
+  sub->attachProperty("a", new StubProperty(&destroyed));
+  sub->attachProperty("x", subX);
+  sub->attachProperty("b", new StubProperty(&destroyed));
+
+  EXPECT_EQ(sub->findProperty("x"), subX);
+  EXPECT_TRUE(sub->deleteLocalProperty("x"));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_THAT(sub->localPropertyNames(), ElementsAre("a", "b"));
+  EXPECT_EQ(sub->findProperty("x"), root.findProperty("x")); // the ancestor's shows again
+  EXPECT_NE(sub->findProperty("x"), nullptr);
+  // Nothing of that name here any more, and nothing at all of another.
+  EXPECT_FALSE(sub->deleteLocalProperty("x"));
+  EXPECT_FALSE(sub->deleteLocalProperty("z"));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_THAT(root.localPropertyNames(), ElementsAre("x"));
+}
+
 TEST(GraphProperties, AttachingAPropertyTwiceUnderTwoNamesIsRefused) {
   int destroyed = 0;
   std::ostringstream errors;
