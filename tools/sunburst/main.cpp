@@ -229,13 +229,17 @@ int runCommand(const CommandOptions &options) {
     return fail(error);
   for (const std::string &note : laidOut.notes)
     std::cerr << "sunburst: " << printable(note) << std::endl;
+  // The page draws itself in the browser; every other format draws this picture.
+  const bool page = options.outputFormat == OutputFormat::Html;
+  // Only the page and the table read more than the picture does; without them the rest goes
+  // before the picture takes its memory.
+  if (!page && tsvFile == nullptr)
+    keepPictureResults(laidOut);
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();
   PictureOptions pictureOptions = options.picture;
   pictureOptions.unit = options.leafSize ? input.unit : SizeUnit::Plain;
-  // The page draws itself in the browser; every other format draws this picture.
-  const bool page = options.outputFormat == OutputFormat::Html;
   const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
   // writer's blocks take new ones on every core.

@@ -253,4 +253,17 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   return true;
 }
 
+void keepPictureResults(LaidOutTree &tree) {
+  kel::Graph &graph = *tree.graph;
+  for (const char *name : {LABEL_SIZES_PROPERTY, LAYOUT_PROPERTY, SIZE_PROPERTY, SHAPE_PROPERTY,
+                           LABEL_PROPERTY, METRIC_PROPERTY})
+    graph.deleteLocalProperty(name);
+  tree.labelSizes = nullptr;
+  tree.layout = nullptr;
+  tree.sizes = nullptr;
+  tree.shapes = nullptr;
+  // The label sizes lay in stretches of their own in the heaps of the threads that made them.
+  giveBackFreePages(tree.hierarchy.nodes.size());
+}
+
 } // namespace sunburst_cli

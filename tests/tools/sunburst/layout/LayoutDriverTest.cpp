@@ -1,11 +1,15 @@
 // Tests of the layout driver: the graph it builds, the parameters it passes the plug-in and the
 // results it reads back.
 #include "layout/LayoutDriver.h"
+#include "sunburst/SunBurstResults.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace sunburst_cli;
 
@@ -88,6 +92,35 @@ TEST(LayOut, LabelsLeftForLaterComeFromLabelGraphWithTheSameNames) {
   ASSERT_NE(labels, nullptr);
   for (int i = 0; i < out.hierarchy.size(); ++i)
     EXPECT_EQ(labels->nodeValue(out.nodeOf[i]), out.hierarchy.nodes[i].name) << "node " << i;
+}
+
+TEST(LayOut, KeepingThePictureResultsLeavesOutlinesLabelPathsAndSizesAsTheyWere) {
+  for (const bool labels : {false, true}) {
+    LayoutOptions options;
+    options.labels = labels;
+    const LaidOutTree full = layOutOk(threePlusOne(2, 5), options);
+    LaidOutTree kept = layOutOk(threePlusOne(2, 5), options);
+    keepPictureResults(kept);
+    EXPECT_FALSE(kept.isLaidOut());
+    EXPECT_EQ(kept.labelSizes, nullptr);
+    EXPECT_EQ(kept.layout, nullptr);
+    EXPECT_EQ(kept.sizes, nullptr);
+    EXPECT_EQ(kept.shapes, nullptr);
+    ASSERT_NE(kept.polygons, nullptr);
+    ASSERT_NE(kept.labelPaths, nullptr);
+    std::vector<std::string> names = kept.graph->localPropertyNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{LABEL_PATH_PROPERTY, POLYGON_PROPERTY}))
+        << (labels ? "labelled" : "unlabelled");
+    EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
+    for (int i = 0; i < full.hierarchy.size(); ++i) {
+      EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
+          << "node " << i;
+      EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
+                full.labelPaths->nodeValue(full.nodeOf[i]))
+          << "node " << i;
+    }
+  }
 }
 
 TEST(LayOut, LeafSizesReachThePluginOnlyWhenAsked) {
