@@ -2,16 +2,20 @@
 // that grow geometrically, handed out in address order and taken back through a free list. A
 // store of a million values thus makes a few dozen allocations instead of a million, keeps no
 // allocator header per copy, and, when it is emptied, destroys its copies in address order
-// (the order they were made in) and frees its chunks at once.
+// (the order they were made in) and frees its chunks at once; a large pool destroys them on a
+// team of threads, each taking the copies whose memory lies in its share of the address space.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "host/ThreadTeam.h"
 
 namespace kel {
 
@@ -47,33 +51,37 @@ public:
     next_ = end_ = nullptr;
     chunkSlots_ = FIRST_CHUNK;
   }
-  // Destroys every object made here and not released, in ascending address order, then frees
-  // every chunk. touches(object) names memory that destroying the object reaches (the block it
-  // owns, say); that memory is fetched a few objects ahead. Needs no memory of its own.
+  // Destroys every object made here and not released, then frees every chunk. touches(object)
+  // names memory that destroying the object reaches (the block it owns, say). A pool of
+  // TEAM_MIN_OBJECTS objects or more destroys them on a team of threads (see destroyOnTeam);
+  // a smaller one, or one for which no team or no owner table can be had, destroys them on the
+  // calling thread in ascending address order, fetching that memory a few objects ahead.
   template <class Touches> void destroyAll(Touches &&touches) noexcept {
     const Slot *newest = chunks_.empty() ? nullptr : chunks_.back().slots.get();
     std::sort(chunks_.begin(), chunks_.end(), [](const Chunk &a, const Chunk &b) {
       return std::less<const Slot *>()(a.slots.get(), b.slots.get());
     });
     free_ = sortedByAddress(free_);
-    LiveWalk scout(*this, newest);
-    for (std::size_t k = 0; k < FETCH_AHEAD && scout.live(); ++k)
-      scout.advance();
-    for (LiveWalk walk(*this, newest); walk.live(); walk.advance()) {
-      if (scout.live()) {
-        __builtin_prefetch(touches(*scout.object()), 1);
-        scout.advance();
-      }
-      walk.object()->~TYPE();
-    }
+    if (!destroyOnTeam(touches, newest))
+      destroyInOrder(touches, newest);
     clear();
   }
 
 private:
   static constexpr std::size_t FIRST_CHUNK = 8;
   static constexpr std::size_t LARGEST_CHUNK = 65536;
-  // How many objects ahead destroyAll fetches what the destruction will reach.
+  // How many objects ahead destroyInOrder fetches what the destruction will reach.
   static constexpr std::size_t FETCH_AHEAD = 8;
+  // Pools of fewer objects are destroyed by the calling thread alone; larger ones get a thread
+  // for every TEAM_GRAIN objects, up to teamFor's limit and MAX_TEAM.
+  static constexpr std::size_t TEAM_MIN_OBJECTS = 32768;
+  static constexpr std::size_t TEAM_GRAIN = 16384;
+  static constexpr unsigned int MAX_TEAM = 64;
+  // Team destructions tell at most this many address regions apart.
+  static constexpr std::size_t MAX_REGIONS = 4096;
+  // The address space is shared out among a destroying team in regions of 2^REGION_BITS bytes
+  // (64 MiB, the size and alignment of the heaps that an allocator's per-thread arenas take).
+  static constexpr unsigned int REGION_BITS = 26;
 
   union Slot {
     Slot *nextFree;
@@ -133,6 +141,159 @@ private:
     Slot *slot_ = nullptr;
     Slot *last_ = nullptr;
   };
+
+  // The number of objects made here and not released.
+  std::size_t liveCount() const noexcept {
+    std::size_t slots = 0;
+    for (const Chunk &chunk : chunks_)
+      slots += chunk.size;
+    if (next_ != nullptr)
+      slots -= static_cast<std::size_t>(end_ - next_);
+    for (const Slot *s = free_; s != nullptr; s = s->nextFree)
+      --slots;
+    return slots;
+  }
+
+  // Destroys every live object in ascending address order. Precondition: chunks and free list
+  // sorted by address; newest is the chunk that was the newest before the sort.
+  template <class Touches> void destroyInOrder(Touches &touches, const Slot *newest) noexcept {
+    LiveWalk scout(*this, newest);
+    for (std::size_t k = 0; k < FETCH_AHEAD && scout.live(); ++k)
+      scout.advance();
+    for (LiveWalk walk(*this, newest); walk.live(); walk.advance()) {
+      if (scout.live()) {
+        __builtin_prefetch(touches(*scout.object()), 1);
+        scout.advance();
+      }
+      walk.object()->~TYPE();
+    }
+  }
+
+  // Destroys every live object on a team of threads and returns true; returns false, having
+  // destroyed nothing, when the pool is small or has slots taken back, when one thread would do,
+  // or when the tables cannot be had. The objects are cut into runs of neighbours whose touched
+  // memory lies in one address region, and each member takes the runs of whole regions (the
+  // largest regions first, each to the member with the fewest objects so far): what an
+  // allocator's arena handed out to one thread lies in regions of its own, so the members mostly
+  // give memory back to different arenas instead of contending for the same ones.
+  // Preconditions as for destroyInOrder.
+  template <class Touches> bool destroyOnTeam(Touches &touches, const Slot *newest) noexcept {
+    const std::size_t live = liveCount();
+    if (free_ != nullptr || live < TEAM_MIN_OBJECTS || teamFor(live, TEAM_GRAIN) < 2)
+      return false;
+    std::vector<RegionShare> regions;
+    std::vector<Run> runs;
+    std::function<void(std::size_t, std::size_t)> destroyShare;
+    unsigned int team = 1;
+    try {
+      if (!cutIntoRuns(touches, newest, runs, regions))
+        return false;
+      team = shareRegions(regions, teamFor(live, TEAM_GRAIN));
+      destroyShare = [&runs, &regions, &touches](std::size_t member, std::size_t) {
+        for (const Run &run : runs)
+          if (regions[run.region].member == member)
+            destroyRun(run, touches);
+      };
+    } catch (...) {
+      return false;
+    }
+    // Each member is one chunk of the loop; destroyShare throws nothing, so neither does it.
+    forEachChunk(team, 1, team, destroyShare);
+    return true;
+  }
+
+  // Neighbouring objects of one chunk, [first, last), whose touched memory lies in one region.
+  struct Run {
+    Slot *first;
+    Slot *last;
+    std::size_t region; // index into the regions of a team destruction
+  };
+
+  // One address region of a team destruction: how many objects it holds, who destroys them.
+  struct RegionShare {
+    std::uintptr_t region;
+    std::size_t objects;
+    unsigned int member;
+  };
+
+  // Cuts the live objects into runs and lists their regions with their counts. Returns false
+  // when there are more than MAX_REGIONS regions. Precondition: no slot taken back, chunks
+  // sorted by address. Throws std::bad_alloc.
+  template <class Touches>
+  bool cutIntoRuns(Touches &touches, const Slot *newest, std::vector<Run> &runs,
+                   std::vector<RegionShare> &regions) {
+    const auto regionOf = [&touches](Slot *s) {
+      return reinterpret_cast<std::uintptr_t>(touches(*reinterpret_cast<TYPE *>(s->bytes))) >>
+             REGION_BITS;
+    };
+    for (const Chunk &chunk : chunks_) {
+      Slot *const first = chunk.slots.get();
+      Slot *const end = first == newest ? next_ : first + chunk.size;
+      if (first == end)
+        continue;
+      Slot *runFirst = first;
+      std::uintptr_t runRegion = regionOf(first);
+      for (Slot *s = first + 1; s != end; ++s) {
+        const std::uintptr_t region = regionOf(s);
+        if (region == runRegion)
+          continue;
+        if (!addRun(runFirst, s, runRegion, runs, regions))
+          return false;
+        runFirst = s;
+        runRegion = region;
+      }
+      if (!addRun(runFirst, end, runRegion, runs, regions))
+        return false;
+    }
+    return true;
+  }
+
+  // Notes the run [first, last) in `region`, listing the region when it is new. Returns false
+  // when it would be region MAX_REGIONS + 1. Throws std::bad_alloc.
+  static bool addRun(Slot *first, Slot *last, std::uintptr_t region, std::vector<Run> &runs,
+                     std::vector<RegionShare> &regions) {
+    std::size_t index = 0;
+    while (index < regions.size() && regions[index].region != region)
+      ++index;
+    if (index == regions.size()) {
+      if (regions.size() == MAX_REGIONS)
+        return false;
+      regions.push_back(RegionShare{region, 0, 0});
+    }
+    regions[index].objects += static_cast<std::size_t>(last - first);
+    runs.push_back(Run{first, last, index});
+    return true;
+  }
+
+  // Destroys the objects of one run in address order, fetching their memory a few ahead.
+  template <class Touches> static void destroyRun(const Run &run, Touches &touches) noexcept {
+    for (Slot *s = run.first; s != run.last; ++s) {
+      if (run.last - s > static_cast<std::ptrdiff_t>(FETCH_AHEAD))
+        __builtin_prefetch(touches(*reinterpret_cast<TYPE *>((s + FETCH_AHEAD)->bytes)), 1);
+      reinterpret_cast<TYPE *>(s->bytes)->~TYPE();
+    }
+  }
+
+  // Gives each region a member of a team of at most `wanted` threads (no more than there are
+  // regions): the largest regions first, each to the member holding the fewest objects so far.
+  // Returns the team's size. Throws std::bad_alloc.
+  static unsigned int shareRegions(std::vector<RegionShare> &regions, unsigned int wanted) {
+    const unsigned int team =
+        static_cast<unsigned int>(std::min<std::size_t>({wanted, regions.size(), MAX_TEAM}));
+    std::vector<RegionShare *> largestFirst;
+    largestFirst.reserve(regions.size());
+    for (RegionShare &r : regions)
+      largestFirst.push_back(&r);
+    std::sort(largestFirst.begin(), largestFirst.end(),
+              [](const RegionShare *a, const RegionShare *b) { return a->objects > b->objects; });
+    std::vector<std::size_t> load(team, 0);
+    for (RegionShare *r : largestFirst) {
+      const auto lightest = std::min_element(load.begin(), load.end());
+      *lightest += r->objects;
+      r->member = static_cast<unsigned int>(lightest - load.begin());
+    }
+    return team;
+  }
 
   // The list starting at head, sorted by ascending address (merge sort in place).
   static Slot *sortedByAddress(Slot *head) noexcept {

@@ -1,11 +1,15 @@
 // The value stores' pool of copies: destroying everything at once reaches exactly the objects
 // still held (not the released ones, each once), in ascending address order, whatever the
-// order of the releases and however many chunks the pool grew.
+// order of the releases and however many chunks the pool grew; a pool large enough to be
+// destroyed by a team of threads still destroys each held object exactly once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "properties/CopyPool.h"
@@ -81,6 +85,74 @@ TEST(CopyPool, DestroyAllReachesEveryHeldObjectOnceInAddressOrder) {
     EXPECT_EQ(again->id, -1);
     pool.release(again);
     EXPECT_EQ(Witness::destroyed.size(), 2u); // the temporary and the released copy
+  }
+}
+
+// Owns a heap block, made by whichever thread made it, and counts its own destruction.
+struct BlockOwner {
+  static std::vector<std::atomic<int>> *destructions;
+  std::unique_ptr<int> block;
+  explicit BlockOwner(std::unique_ptr<int> b) : block(std::move(b)) {}
+  BlockOwner(BlockOwner &&) = default;
+  ~BlockOwner() {
+    if (block)
+      ++(*destructions)[static_cast<std::size_t>(*block)];
+  }
+};
+std::vector<std::atomic<int>> *BlockOwner::destructions = nullptr;
+
+struct LargePoolCase {
+  const char *name;
+  int objects;
+  // How many threads make the blocks (so that they come from that many allocator arenas).
+  int blockMakers;
+  // Every how many-th object is released before everything goes (0: none).
+  int releaseEvery;
+};
+
+TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
+  const LargePoolCase cases[] = {
+      {"blocks from several threads", 300000, 4, 0},
+      {"blocks from the calling thread", 200000, 1, 0},
+      {"slots released and taken again", 200000, 4, 7},
+  };
+  for (const LargePoolCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto count = static_cast<std::size_t>(c.objects);
+    std::vector<std::unique_ptr<int>> blocks(count);
+    std::vector<std::thread> makers;
+    for (int m = 0; m < c.blockMakers; ++m)
+      makers.emplace_back([&blocks, &c, m] {
+        for (int k = m; k < c.objects; k += c.blockMakers)
+          blocks[static_cast<std::size_t>(k)] = std::make_unique<int>(k);
+      });
+    for (std::thread &t : makers)
+      t.join();
+    // One more than the objects, for the object that takes a released slot again.
+    std::vector<std::atomic<int>> destructions(count + 1);
+    BlockOwner::destructions = &destructions;
+
+    kel::CopyPool<BlockOwner> pool;
+    std::vector<BlockOwner *> objects;
+    for (std::size_t k = 0; k < count; ++k)
+      objects.push_back(pool.make(BlockOwner(std::move(blocks[k]))));
+    std::vector<bool> released(count, false);
+    if (c.releaseEvery > 0) {
+      for (std::size_t k = 0; k < count; k += static_cast<std::size_t>(c.releaseEvery)) {
+        pool.release(objects[k]);
+        released[k] = true;
+      }
+      // One released slot taken again by an object of its own.
+      pool.make(BlockOwner(std::make_unique<int>(c.objects)));
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      ASSERT_EQ(destructions[k].load(), released[k] ? 1 : 0) << "object " << k;
+
+    pool.destroyAll([](const BlockOwner &o) { return static_cast<const void *>(o.block.get()); });
+    for (std::size_t k = 0; k < count; ++k)
+      ASSERT_EQ(destructions[k].load(), 1) << "object " << k;
+    EXPECT_EQ(destructions[count].load(), c.releaseEvery > 0 ? 1 : 0);
+    BlockOwner::destructions = nullptr;
   }
 }
 
