@@ -1,4 +1,5 @@
-// Worker threads at start-up, sized to an address-space limit when there is one.
+// Worker threads at start-up, sized to an address-space limit when there is one, or left to
+// start when first needed for a small input file.
 #include "WorkerThreads.h"
 
 #include <algorithm>
@@ -31,8 +32,7 @@ int shareOf(unsigned long long limit, unsigned long long each, int available) {
   return static_cast<int>(std::clamp<unsigned long long>(limit / each, 1, available));
 }
 
-void fitToAddressSpaceLimit() {
-  const unsigned long long limit = addressSpaceLimit();
+void fitToAddressSpaceLimit(unsigned long long limit) {
   if (limit == 0)
     return;
   const int threads = shareOf(limit, ADDRESS_SPACE_PER_THREAD, omp_get_max_threads());
@@ -44,8 +44,15 @@ void fitToAddressSpaceLimit() {
 
 } // namespace
 
-void startWorkerThreads() {
-  fitToAddressSpaceLimit();
+bool threadsStartBeforeReading(std::optional<std::uint64_t> inputBytes, bool limited) {
+  return limited || !inputBytes || *inputBytes >= EARLY_THREADS_FROM;
+}
+
+void startWorkerThreads(std::optional<std::uint64_t> inputBytes) {
+  const unsigned long long limit = addressSpaceLimit();
+  fitToAddressSpaceLimit(limit);
+  if (!threadsStartBeforeReading(inputBytes, limit != 0))
+    return;
   // An empty region is left out by the compiler, and no thread would start: each one counts
   // itself in.
   int started = 0;

@@ -24,10 +24,12 @@
 #include "write/TsvWriter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -282,7 +284,9 @@ int main(int argc, char **argv) {
     const ParseOutcome parsed = parseCommandLine(argc, argv, options, std::cout, std::cerr);
     if (!parsed.run)
       return parsed.exitCode;
-    startWorkerThreads();
+    // The embedded example is as small as an input gets.
+    startWorkerThreads(options.input.empty() ? std::optional<std::uint64_t>(0)
+                                             : regularFileSize(options.input));
     return runCommand(options);
   } catch (const std::bad_alloc &) {
     return fail("out of memory");

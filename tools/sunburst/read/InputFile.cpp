@@ -86,6 +86,13 @@ bool isDirectory(const std::string &path) {
   return path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::uint64_t> regularFileSize(const std::string &path) {
+  struct stat st;
+  if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool readWholeFile(const std::string &path, std::string &content, std::string &error) {
   const bool fromStdin = path == "-";
   const char *shown = fromStdin ? "standard input" : path.c_str();

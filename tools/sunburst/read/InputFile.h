@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sunburst_cli {
@@ -17,6 +19,10 @@ const char *formatName(InputFormat format);
 
 // Whether path names a directory (following a symbolic link given on the command line).
 bool isDirectory(const std::string &path);
+
+// The size of `path` in bytes when it names a regular file (following a symbolic link); none
+// for standard input ("-"), folders, devices, pipes and names that cannot be looked up.
+std::optional<std::uint64_t> regularFileSize(const std::string &path);
 
 // Bytes that readWholeFile leaves allocated past the end of the content, for parsers that
 // read ahead in wide steps.

@@ -1,12 +1,15 @@
 // Tests of input detection and whole-file reading: a table of contents and the kind each is
-// taken for, the names of the kinds, display names, and text inputs refused at their first NUL
-// byte (a binary file, UTF-16 text, a huge sparse file) without being read whole.
+// taken for, the names of the kinds, display names, the sizes known before reading, and text
+// inputs refused at their first NUL byte (a binary file, UTF-16 text, a huge sparse file)
+// without being read whole.
 #include "read/InputFile.h"
 #include "CommandRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -75,6 +78,25 @@ TEST(InputFile, DisplayNames) {
   } cases[] = {{"-", "stdin"}, {"data/x.txt", "x.txt"}, {"tree/", "tree"}, {"/", "/"}};
   for (const auto &c : cases)
     EXPECT_EQ(displayName(c.path), c.name) << c.path;
+}
+
+TEST(InputFile, OnlyARegularFileHasASizeBeforeItIsRead) {
+  ScratchFolder dir;
+  const std::string file = dir.write("stacks.folded", "a;b 1\na;c 2\n");
+  const std::string link = dir.file("link.folded");
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  const struct {
+    std::string path;
+    std::optional<std::uint64_t> size;
+  } cases[] = {{file, 12},
+               {dir.write("empty.json", ""), 0},
+               {link, 12},
+               {dir.path(), std::nullopt},
+               {"-", std::nullopt},
+               {"/dev/null", std::nullopt},
+               {dir.file("missing.json"), std::nullopt}};
+  for (const auto &c : cases)
+    EXPECT_EQ(regularFileSize(c.path), c.size) << c.path;
 }
 
 TEST(InputFile, TextIsReadWholeWithPaddingBehind) {
