@@ -233,8 +233,8 @@ int runCommand(const CommandOptions &options) {
     std::cerr << "sunburst: " << printable(note) << std::endl;
   // The page draws itself in the browser; every other format draws this picture.
   const bool page = options.outputFormat == OutputFormat::Html;
-  // Only the page and the table read more than the picture does; without them the rest goes
-  // before the picture takes its memory.
+  // Only the page and the table read more than the picture does; without them the stores that
+  // the picture does not read go before it takes its memory.
   if (!page && tsvFile == nullptr)
     keepPictureResults(laidOut);
   const double layoutSeconds = secondsSince(layoutStart);

@@ -87,8 +87,8 @@ void labelGraph(LaidOutTree &tree);
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 
-// Deletes from the graph of a laid-out tree what no picture reads, and gives their pages back
-// to the system: the plug-in's label sizes, positions, sizes and shapes, the labels if it has
+// Deletes from the graph of a laid-out tree the stores that no picture reads and that give
+// their memory back at once: the plug-in's positions, sizes and shapes, the labels if it has
 // them, and METRIC_PROPERTY (the subtree sizes stay in tree.subtreeSizes). Their pointers
 // become null, so the tree no longer isLaidOut() and the table and the page refuse it, while
 // buildPicture draws it as before from the outlines and the label paths.
