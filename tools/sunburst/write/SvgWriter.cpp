@@ -173,8 +173,9 @@ std::string svgDocument(const Picture &picture, const SvgOptions &options) {
 }
 
 void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file) {
-  TextOutput out(file);
-  writeDocument([&](const std::string &text) { out << text; }, picture, options.decimals);
+  // The document comes in a few large pieces already (the head, the sectors' blocks, the
+  // texts): each goes to the file as it is, with no copy through a buffer.
+  writeDocument([&](const std::string &text) { file.write(text); }, picture, options.decimals);
 }
 
 } // namespace sunburst_cli
