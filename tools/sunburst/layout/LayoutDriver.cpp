@@ -141,7 +141,7 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
 
 void labelGraph(LaidOutTree &tree) {
   kel::Graph &graph = *tree.graph;
-  const Hierarchy &hierarchy = tree.hierarchy;
+  const CompactHierarchy &hierarchy = tree.hierarchy;
   auto *labels = graph.attachProperty(
       LABEL_PROPERTY, std::make_unique<kel::StringProperty>(&graph, LABEL_PROPERTY));
   // Written in creation order, so that the label store fills from one end.
@@ -149,12 +149,8 @@ void labelGraph(LaidOutTree &tree) {
   std::vector<int> order(created.size());
   for (std::size_t i = 0; i < tree.nodeOf.size(); ++i)
     order[graph.nodePosition(tree.nodeOf[i])] = static_cast<int>(i);
-  constexpr std::size_t FETCH_AHEAD = 16;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + FETCH_AHEAD < order.size())
-      __builtin_prefetch(&hierarchy.nodes[order[k + FETCH_AHEAD]]);
-    labels->setNodeValue(created[k], hierarchy.nodes[order[k]].name);
-  }
+  for (std::size_t k = 0; k < order.size(); ++k)
+    labels->setNodeValue(created[k], std::string(hierarchy.nodes[order[k]].name));
 }
 
 namespace {
@@ -231,6 +227,9 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     return false;
   }
   GraphForLayout built = buildGraph(hierarchy);
+  // The graph has what it needs of the tree; the stages after the layout read it in compact
+  // form, which is made before the plug-in's run, the moment when the most is held.
+  CompactHierarchy compact(std::move(hierarchy));
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -243,7 +242,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.graph = std::move(built.graph);
   if (!collectResults(result, error))
     return false;
-  result.hierarchy = std::move(hierarchy);
+  result.hierarchy = std::move(compact);
   result.nodeOf = std::move(built.nodeOf);
   result.subtreeSizes = std::move(built.subtreeSizes);
   result.notes = messages.lines();

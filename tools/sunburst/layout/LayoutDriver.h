@@ -3,6 +3,7 @@
 // pass the parameters in a data set, check, run, and read the six result properties back.
 #pragma once
 
+#include "tree/CompactHierarchy.h"
 #include "tree/Hierarchy.h"
 
 #include "host/Element.h"
@@ -33,7 +34,7 @@ struct LayoutOptions {
 // A hierarchy with its graph and the plug-in's results. The six property pointers belong to
 // `graph` and stay valid as long as it lives.
 struct LaidOutTree {
-  Hierarchy hierarchy;
+  CompactHierarchy hierarchy; // the laid-out hierarchy, in the form the stages after it read
   std::unique_ptr<kel::Graph> graph;
   std::vector<kel::node> nodeOf; // hierarchy index -> graph node
   kel::CoordVectorProperty *polygons = nullptr;
@@ -78,7 +79,8 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy);
 // LABEL_PROPERTY.
 void labelGraph(LaidOutTree &tree);
 
-// Lays `hierarchy` out into `out`: builds its graph (buildGraph), runs the plug-in on it,
+// Lays `hierarchy` out into `out`: builds its graph (buildGraph), turns the hierarchy into its
+// compact form (before the run, when the most is held), runs the plug-in on the graph,
 // labels the graph (labelGraph, unless options.labels is false) and collects the six results. False
 // with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or the plug-in
 // refuses or fails; `out` is then left empty. What the host and the plug-in write on their message

@@ -25,7 +25,7 @@ double linear(unsigned char channel) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-std::uint64_t stableHash(const std::string &text) {
+std::uint64_t stableHash(std::string_view text) {
   std::uint64_t hash = 1469598103934665603ull; // FNV-1a: the same in every build and run
   for (unsigned char c : text) {
     hash ^= c;
@@ -48,7 +48,7 @@ constexpr double DOMINANT_SHARE = 0.9;
 
 // The chain from the root through only and dominant children; it ends at the first node that
 // really branches, or at the leaf of a tree that never does.
-std::vector<int> dominantChain(const Hierarchy &tree, const std::vector<double> &sizes) {
+std::vector<int> dominantChain(const CompactHierarchy &tree, const std::vector<double> &sizes) {
   std::vector<int> chain{0};
   while (true) {
     const auto &children = tree.nodes[chain.back()].children;
@@ -163,14 +163,14 @@ bool parseColourBy(const std::string &text, ColourBy &by) {
   return true;
 }
 
-std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
+std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule) {
   if (tree.nodes.empty())
     return {};
   const std::vector<int> order = tree.preOrder();
   return nodeColours(tree, rule, order, tree.subtreeSizes(order));
 }
 
-std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule,
+std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule,
                              const std::vector<int> &order, const std::vector<double> &sizes) {
   const Palette &palette = rule.palette != nullptr ? *rule.palette : palettes().front();
   const std::size_t count = palette.colours.size();

@@ -230,7 +230,7 @@ private:
 
   // The title band's height (0 without a title).
   double placeTitle() {
-    const std::string title = drawableText(options_.title.value_or(h_.nodes[0].name));
+    const std::string title = drawableText(options_.title.value_or(std::string(h_.nodes[0].name)));
     if (title.empty())
       return 0;
     const double fontSize = std::clamp(picture_.width / 45.0, 12.0, 22.0);
@@ -278,7 +278,7 @@ private:
     s.endAngle = item.arc.end;
     if (item.node >= 0) {
       s.fill = fills_[item.node];
-      s.tooltip = tooltipOf(h_.nodes[item.node].name, size(item.node), item.parent);
+      s.tooltip = tooltipOf(std::string(h_.nodes[item.node].name), size(item.node), item.parent);
     } else {
       // A run is drawn in its members' colour, a little faded, so it reads as a group.
       s.fill = mixColours(fills_[item.firstMember], picture_.theme.background, 0.35);
@@ -470,7 +470,7 @@ private:
   }
 
   const LaidOutTree &tree_;
-  const Hierarchy &h_;
+  const CompactHierarchy &h_;
   const PictureOptions &options_;
   LabelLimits limits_;
   Picture picture_;

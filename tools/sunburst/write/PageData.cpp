@@ -111,7 +111,7 @@ private:
 } // namespace
 
 PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) {
-  const Hierarchy &h = tree.hierarchy;
+  const CompactHierarchy &h = tree.hierarchy;
   const std::vector<int> order = h.preOrder();
   const std::vector<int> depth = h.depths();
 
@@ -128,7 +128,7 @@ PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) 
   std::vector<std::int64_t> nextStart(h.nodes.size(), 0);
 
   for (int i : order) {
-    const HierarchyNode &node = h.nodes[i];
+    const CompactNode node = h.nodes[i];
     const auto &outline = tree.polygons->nodeValue(tree.nodeOf[i]);
     const std::int64_t start = node.parent < 0 ? 0 : nextStart[node.parent];
     const std::int64_t end = endUnits(outline, start, rootStart);

@@ -149,7 +149,8 @@ std::string pageHtml(const LaidOutTree &tree, const PictureOptions &options) {
   rule.by = options.colourBy;
   rule.theme = themeFor(options.dark);
   const PageTree encoded = encodePageTree(tree, nodeColours(tree.hierarchy, rule));
-  const std::string title = options.title ? *options.title : tree.hierarchy.nodes[0].name;
+  const std::string title =
+      options.title ? *options.title : std::string(tree.hierarchy.nodes[0].name);
 
   std::string out;
   out.reserve(encoded.bytes.size() / 3 * 4 + pageScript().size() + 65536);

@@ -30,11 +30,11 @@ constexpr std::string_view SHORTENED = "\xE2\x80\xA6/"; // "…/"
 
 // Length in bytes of every node's full path, parents before children; saturates instead of
 // overflowing on absurdly deep trees.
-std::vector<std::size_t> pathLengths(const Hierarchy &h) {
+std::vector<std::size_t> pathLengths(const CompactHierarchy &h) {
   std::vector<std::size_t> bytes(h.nodes.size(), 0);
   constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
   for (int i : h.preOrder()) {
-    const HierarchyNode &n = h.nodes[i];
+    const CompactNode n = h.nodes[i];
     const std::size_t above = n.parent < 0 ? 0 : bytes[n.parent] + 1;
     bytes[i] = std::min(most, above + n.name.size());
   }
@@ -44,7 +44,7 @@ std::vector<std::size_t> pathLengths(const Hierarchy &h) {
 // Node i's path as the table shows it: whole when it fits LONGEST_TABLE_PATH, else "…/" and the
 // last names that fit. Walks up at most as many ancestors as fit in that length (every name
 // costs at least its separator), so a row costs the same at any depth. `chain` is scratch.
-void appendTablePath(std::string &out, const Hierarchy &h, int i,
+void appendTablePath(std::string &out, const CompactHierarchy &h, int i,
                      const std::vector<std::size_t> &pathBytes, std::vector<int> &chain) {
   chain.clear();
   const bool whole = pathBytes[i] <= LONGEST_TABLE_PATH;
@@ -82,7 +82,7 @@ bool writeTsv(const LaidOutTree &tree, OutputFile &file, std::string &error) {
     error = "cannot write " + file.shownName() + ": the tree has not been laid out";
     return false;
   }
-  const Hierarchy &h = tree.hierarchy;
+  const CompactHierarchy &h = tree.hierarchy;
   const std::vector<std::size_t> pathBytes = pathLengths(h);
   TextOutput out(file);
   out << TSV_HEADER << '\n';

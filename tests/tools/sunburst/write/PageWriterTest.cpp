@@ -100,7 +100,7 @@ TEST(PageScript, DecodesTheEmbeddedTreeToThePluginsGeometrySizesAndNames) {
 #endif
   std::string error;
   ASSERT_TRUE(layOut(awkwardTree(), options, tree, error)) << error;
-  const Hierarchy &h = tree.hierarchy;
+  const CompactHierarchy &h = tree.hierarchy;
   std::vector<Rgb> fills(h.nodes.size());
   for (std::size_t i = 0; i < fills.size(); ++i)
     fills[i] = Rgb{static_cast<unsigned char>(i % 5), 0, 0};
@@ -145,12 +145,12 @@ console.log(lines.join('\n'));
     double size = 0, start = 0, stop = 0;
     std::string name;
     ASSERT_TRUE(out >> parent >> depth >> colour >> size >> start >> stop >> name) << "node " << i;
-    const HierarchyNode &n = h.nodes[i];
+    const CompactNode n = h.nodes[i];
     EXPECT_EQ(parent, n.parent < 0 ? -1 : position[n.parent]) << n.name;
     EXPECT_EQ(depth, depths[i]);
     EXPECT_EQ(colour, i % 5);
     EXPECT_EQ(size, tree.subtreeSizes[i]) << n.name;
-    std::string shown = n.name;
+    std::string shown(n.name);
     if (shown.find('\0') != std::string::npos)
       shown.replace(shown.find('\0'), 1, "\xE2\x90\x80");
     EXPECT_EQ(name, hexOf(shown));

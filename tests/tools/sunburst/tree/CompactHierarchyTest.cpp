@@ -1,0 +1,98 @@
+// The compact form of a hierarchy holds the same nodes at the same indices and walks them as the
+// hierarchy does, on trees in index pre-order, out of it, and breaking the tree invariant.
+#include "tree/CompactHierarchy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace sunburst_cli;
+
+namespace {
+
+// root -> a (a1, a2), b: the indices are the pre-order.
+Hierarchy inPreOrder() {
+  Hierarchy t;
+  const int root = t.addNode("root", -1);
+  const int a = t.addNode("a", root, 100); // an inner node's own size is kept, never summed
+  t.addNode("a1", a, 3);
+  t.addNode("", a, 4); // an empty name
+  t.addNode("b", root, 5);
+  return t;
+}
+
+// root -> c (x), b, where c and its child come after b: indices out of pre-order; names longer
+// than a short string holds, and one with a NUL byte.
+Hierarchy outOfPreOrder() {
+  Hierarchy t;
+  const int root = t.addNode("root", -1);
+  t.addNode(std::string("b\0b", 3), root, 2.5);
+  const int c = t.addNode("a name longer than any short string keeps in place", root);
+  t.addNode("x", c, 1.5);
+  // c is the root's first child.
+  std::swap(t.nodes[root].children[0], t.nodes[root].children[1]);
+  return t;
+}
+
+// A node whose parent link points nowhere in reach: the root does not list it.
+Hierarchy brokenInvariant() {
+  Hierarchy t = inPreOrder();
+  HierarchyNode lost;
+  lost.name = "lost";
+  lost.size = 7;
+  lost.parent = 1;
+  t.nodes.push_back(lost);
+  return t;
+}
+
+void expectSameNodes(const CompactHierarchy &compact, const Hierarchy &h, const char *label) {
+  ASSERT_EQ(compact.size(), h.size()) << label;
+  for (std::size_t i = 0; i < h.nodes.size(); ++i) {
+    const CompactNode n = compact.nodes[i];
+    EXPECT_EQ(n.name, h.nodes[i].name) << label << ", node " << i;
+    EXPECT_EQ(n.size, h.nodes[i].size) << label << ", node " << i;
+    EXPECT_EQ(n.parent, h.nodes[i].parent) << label << ", node " << i;
+    EXPECT_EQ(std::vector<int>(n.children.begin(), n.children.end()), h.nodes[i].children)
+        << label << ", node " << i;
+    EXPECT_EQ(n.children.size(), h.nodes[i].children.size()) << label << ", node " << i;
+    EXPECT_EQ(n.children.empty(), h.nodes[i].children.empty()) << label << ", node " << i;
+  }
+}
+
+} // namespace
+
+TEST(CompactHierarchy, HoldsTheNodesAndWalksThemAsTheHierarchyDoes) {
+  const struct {
+    const char *label;
+    Hierarchy tree;
+  } cases[] = {{"in pre-order", inPreOrder()},
+               {"out of pre-order", outOfPreOrder()},
+               {"a node out of reach", brokenInvariant()},
+               {"a lone root", [] {
+                  Hierarchy t;
+                  t.addNode("only", -1, 9);
+                  return t;
+                }()}};
+  for (const auto &c : cases) {
+    const CompactHierarchy copied(c.tree);
+    Hierarchy moved = c.tree;
+    const CompactHierarchy taken(std::move(moved));
+    EXPECT_TRUE(moved.empty()) << c.label;
+    expectSameNodes(copied, c.tree, c.label);
+    expectSameNodes(taken, c.tree, c.label);
+    const std::vector<int> order = c.tree.preOrder();
+    EXPECT_EQ(taken.preOrder(), order) << c.label;
+    EXPECT_EQ(taken.depths(), c.tree.depths()) << c.label;
+    EXPECT_EQ(taken.subtreeSizes(order), c.tree.subtreeSizes(order)) << c.label;
+  }
+}
+
+TEST(CompactHierarchy, AnEmptyHierarchyStaysEmpty) {
+  const CompactHierarchy compact{Hierarchy()};
+  EXPECT_TRUE(compact.empty());
+  EXPECT_EQ(compact.size(), 0);
+  EXPECT_TRUE(compact.preOrder().empty());
+  EXPECT_TRUE(compact.depths().empty());
+}

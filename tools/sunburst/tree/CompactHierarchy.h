@@ -1,0 +1,89 @@
+// The hierarchy as the stages after the layout read it: the same nodes by index as a Hierarchy,
+// held in a few flat arrays (the names one after the other in one arena, the child lists one
+// after another in one index array) at about a third of the memory, and not changed any more.
+#pragma once
+
+#include "tree/Hierarchy.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sunburst_cli {
+
+// The children of one node, in order: a range of hierarchy indices.
+class ChildIndices {
+public:
+  ChildIndices(const int *first, const int *last) : first_(first), last_(last) {}
+  const int *begin() const { return first_; }
+  const int *end() const { return last_; }
+  std::size_t size() const { return static_cast<std::size_t>(last_ - first_); }
+  bool empty() const { return first_ == last_; }
+  int operator[](std::size_t k) const { return first_[k]; }
+
+private:
+  const int *first_;
+  const int *last_;
+};
+
+// One node read from a CompactHierarchy; it refers into the hierarchy, which must outlive it.
+struct CompactNode {
+  std::string_view name;
+  double size;
+  int parent;
+  ChildIndices children;
+};
+
+// The nodes of a CompactHierarchy by index, read like a Hierarchy's nodes.
+class CompactNodes {
+public:
+  // Node i. \pre 0 <= i < size().
+  CompactNode operator[](std::size_t i) const;
+  std::size_t size() const { return parents_.size(); }
+  bool empty() const { return parents_.empty(); }
+
+private:
+  friend class CompactHierarchy;
+  std::string names_;                     // every name, one after the other
+  std::vector<std::uint64_t> nameStarts_; // node i's name is [nameStarts_[i], nameStarts_[i + 1])
+  std::vector<double> sizes_;             // per node
+  std::vector<int> parents_;              // per node
+  std::vector<std::uint32_t>
+      childStarts_;           // node i's children: [childStarts_[i], childStarts_[i + 1])
+  std::vector<int> children_; // every child list, by node
+};
+
+// A Hierarchy in compact form: the same names, sizes, parents and child lists at the same
+// indices, whether or not they keep the Hierarchy's invariant.
+class CompactHierarchy {
+public:
+  CompactHierarchy() = default;
+  // The nodes of `hierarchy`, which is left empty; each node's own memory goes as soon as it
+  // is copied.
+  CompactHierarchy(Hierarchy &&hierarchy);
+  // A copy of the nodes of `hierarchy`.
+  CompactHierarchy(const Hierarchy &hierarchy);
+
+  CompactNodes nodes;
+
+  // Node indices of the whole tree in depth-first pre-order, children in stored order, as
+  // Hierarchy::preOrder() gives them.
+  std::vector<int> preOrder() const;
+  // Leaf sizes summed for every node, indexed like nodes, given this tree's preOrder(), in the
+  // order of additions of Hierarchy::subtreeSizes().
+  std::vector<double> subtreeSizes(const std::vector<int> &preOrder) const;
+  // Depth of every node (root 0), indexed like nodes, as Hierarchy::depths() gives them.
+  std::vector<int> depths() const;
+  bool empty() const { return nodes.empty(); }
+  int size() const { return static_cast<int>(nodes.size()); }
+
+private:
+  // Appends node n's name, size, parent and children.
+  void append(const HierarchyNode &n);
+  // Makes room for `count` nodes with `nameBytes` of names and `childCount` children.
+  void reserve(std::size_t count, std::size_t nameBytes, std::size_t childCount);
+};
+
+} // namespace sunburst_cli
