@@ -53,6 +53,7 @@
 // Any write, a switch included, invalidates every outstanding iterator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -189,6 +190,38 @@ private:
   // Whether setInOrder may rebuild the store once for the values held by `copies`: values held
   // by pointer, a known state, no NO_INDEX and no value equal to the default.
   bool batchable(const unsigned int *indices, const ValueQueue &copies) const;
+  // The indices that hold a value while stores are replayed: without removals the set only
+  // grows, so its bounds and size are kept as it grows.
+  struct HeldIndices {
+    std::vector<bool> held;
+    unsigned int low = NO_INDEX;
+    unsigned int high = 0;
+    unsigned int count = 0;
+    // None held among [0, cover).
+    explicit HeldIndices(std::size_t cover) : held(cover, false) {}
+    // Marks i as held; false when it was held already.
+    bool hold(unsigned int i) {
+      if (held[i])
+        return false;
+      held[i] = true;
+      low = std::min(low, i);
+      high = std::max(high, i);
+      ++count;
+      return true;
+    }
+  };
+  // A store's state, bounds and count, as set()'s bookkeeping leaves them.
+  struct Bookkeeping {
+    StorageState state;
+    unsigned int low;
+    unsigned int high;
+    unsigned int stored;
+  };
+  // Where set() of a value other than the default at indices[0], ..., indices[count - 1] in
+  // turn leaves a store that starts at `from` holding the indices of `held`; held then holds
+  // every index too. repeated tells whether an index was held before its store.
+  static Bookkeeping replayStores(Bookkeeping from, const unsigned int *indices, std::size_t count,
+                                  HeldIndices &held, bool &repeated);
   // setInOrder's single rebuild, with the copies already made, copies[k] for indices[k]; the
   // store owns them once it returns (copies is then left empty). On a failure the store is as
   // it was and the copies are the caller's. \pre batchable(indices, copies).

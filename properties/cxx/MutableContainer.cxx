@@ -371,58 +371,43 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
   for (std::size_t k = 0; k < count; ++k)
     maxIndex = std::max(maxIndex, indices[k]);
   if constexpr (Stored::isPointer) {
-    // Which indices hold a value, before and while the stores are replayed: without removals
-    // the set only grows, so its bounds and size are kept as it grows.
+    // Which indices hold a value, before and while the stores are replayed.
     const std::size_t cover = std::max<std::size_t>(
         std::size_t(maxIndex) + 1, highIndex_ == NO_INDEX ? 0 : std::size_t(highIndex_) + 1);
-    std::vector<bool> held(cover, false);
-    unsigned int heldLow = NO_INDEX, heldHigh = 0, heldCount = 0;
-    const auto hold = [&](unsigned int i) {
-      if (held[i])
-        return;
-      held[i] = true;
-      heldLow = std::min(heldLow, i);
-      heldHigh = std::max(heldHigh, i);
-      ++heldCount;
-    };
+    HeldIndices held(cover);
     if (state_ == VectorState) {
       unsigned int index = lowIndex_;
       for (const Value &slot : *vectorSlots_) {
         if (!refersToDefault(slot))
-          hold(index);
+          held.hold(index);
         ++index;
       }
     } else {
       for (const auto &entry : *hashSlots_)
-        hold(entry.first);
+        held.hold(entry.first);
     }
-
-    // Replays set()'s bookkeeping: the density check, the switches and the count.
-    StorageState state = state_;
-    unsigned int low = lowIndex_, high = highIndex_, stored = insertedCount_;
-    for (std::size_t k = 0; k < count; ++k) {
-      const unsigned int i = indices[k];
-      if (switchDue(state, std::min(low, i), std::max(high, i), stored)) {
-        if (state == VectorState) {
-          low = heldLow;
-          high = heldHigh;
-        } else {
-          low = heldCount ? heldLow : NO_INDEX;
-          high = heldCount ? heldHigh : NO_INDEX;
-        }
-        stored = heldCount;
-        state = state == VectorState ? HashState : VectorState;
-      }
-      if (state == VectorState && low == NO_INDEX) {
-        low = high = i;
-        ++stored;
-      } else {
-        high = std::max(high, i);
-        low = std::min(low, i);
-        if (!held[i])
-          ++stored;
-      }
-      hold(i);
+    bool repeated = false;
+    const Bookkeeping after = replayStores(
+        Bookkeeping{state_, lowIndex_, highIndex_, insertedCount_}, indices, count, held, repeated);
+    const StorageState state = after.state;
+    const unsigned int low = after.low, high = after.high, stored = after.stored;
+    const unsigned int heldCount = held.count;
+    if (!repeated && state == VectorState && state_ == VectorState && lowIndex_ == NO_INDEX) {
+      // Into an empty queue, each index once (a shuffled window, say): every copy is kept and
+      // nothing is replaced, so the copies go straight to their slots. They are spread over
+      // one contiguous array and the queue copies it in order: the queue's blocks lie wherever
+      // the allocator found room for them, and jumping among those cost twice as much.
+      std::vector<Value> slots(std::size_t(high - low) + 1, defaultCopy_);
+      const unsigned int *index = indices;
+      for (const Value &copy : copies)
+        slots[*index++ - low] = copy;
+      auto queue = std::make_unique<ValueQueue>(slots.begin(), slots.end());
+      vectorSlots_ = std::move(queue);
+      lowIndex_ = low;
+      highIndex_ = high;
+      insertedCount_ = stored;
+      copies.clear();
+      return;
     }
 
     // The new storage is made before anything changes; a failure leaves the store as it was
@@ -491,6 +476,41 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
     insertedCount_ = stored;
     copies.clear();
   }
+}
+
+template <class TYPE>
+auto MutableContainer<TYPE>::replayStores(Bookkeeping from, const unsigned int *indices,
+                                          std::size_t count, HeldIndices &held, bool &repeated)
+    -> Bookkeeping {
+  // set()'s bookkeeping: the density check, the switches and the count.
+  Bookkeeping at = from;
+  repeated = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned int i = indices[k];
+    if (switchDue(at.state, std::min(at.low, i), std::max(at.high, i), at.stored)) {
+      if (at.state == VectorState) {
+        at.low = held.low;
+        at.high = held.high;
+      } else {
+        at.low = held.count ? held.low : NO_INDEX;
+        at.high = held.count ? held.high : NO_INDEX;
+      }
+      at.stored = held.count;
+      at.state = at.state == VectorState ? HashState : VectorState;
+    }
+    if (at.state == VectorState && at.low == NO_INDEX) {
+      at.low = at.high = i;
+      ++at.stored;
+    } else {
+      at.high = std::max(at.high, i);
+      at.low = std::min(at.low, i);
+      if (!held.held[i])
+        ++at.stored;
+    }
+    if (!held.hold(i))
+      repeated = true;
+  }
+  return at;
 }
 
 template <class TYPE> MutableContainer<TYPE>::InOrderParts::~InOrderParts() {
