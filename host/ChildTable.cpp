@@ -3,14 +3,28 @@
 
 #include "Graph.h"
 
+#include <algorithm>
+
 namespace kel {
 
 ChildTable::ChildTable(const Graph &graph) : start_(std::size_t(graph.nodeCount()) + 1) {
+  // The target position of every edge, by edge id, read in edge position order, which mostly
+  // follows both the ids and the targets' positions. The walk by node position below then
+  // makes one jump per edge, into this array, where reading the target and its position there
+  // made two, into arrays two and three times its size, wherever the ids of a node's
+  // out-edges do not follow one another.
+  const std::vector<edge> &edges = graph.edgeArray();
+  unsigned int idCover = 0;
+  for (edge e : edges)
+    idCover = std::max(idCover, e.id + 1);
+  std::vector<unsigned int> targetPosition(idCover);
+  for (edge e : edges)
+    targetPosition[e.id] = graph.nodePosition(graph.target(e));
   const std::vector<node> &nodes = graph.nodeArray();
-  children_.reserve(graph.edgeCount());
+  children_.reserve(edges.size());
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     start_[p] = static_cast<unsigned int>(children_.size());
-    graph.forEachChild(nodes[p], [&](node c) { children_.push_back(graph.nodePosition(c)); });
+    graph.forEachOutEdge(nodes[p], [&](edge e) { children_.push_back(targetPosition[e.id]); });
   }
   start_[nodes.size()] = static_cast<unsigned int>(children_.size());
 }

@@ -84,6 +84,12 @@ public:
     for (edge e : adjacency(n).out)
       fn(ends[e.id].second);
   }
+  // Calls fn(e) for every edge leaving n, in out-edge order, without making an iterator. fn
+  // must not change the graph. Precondition: containsNode(n).
+  template <class F> void forEachOutEdge(node n, F &&fn) const {
+    for (edge e : adjacency(n).out)
+      fn(e);
+  }
   // The first node of nodeArray() with no entering edge; invalid when there is none.
   node sourceNode() const;
   // Changes whenever a node or an edge joins or leaves this graph, to a number that no graph

@@ -73,6 +73,19 @@ TEST(ChildTable, HoldsEveryNodesChildPositionsInOutEdgeOrder) {
          EXPECT_NE(g.nodePosition(n[5]), n[5].id);
          return &g;
        }},
+      {"edge positions moved by edge deletions",
+       [](Graph &g) {
+         std::vector<node> n;
+         for (int i = 0; i < 5; ++i)
+           n.push_back(g.addNode());
+         const edge first = g.addEdge(n[0], n[1]);
+         g.addEdge(n[0], n[2]);
+         g.addEdge(n[2], n[3]);
+         const edge moved = g.addEdge(n[0], n[4]);
+         g.delEdge(first);
+         EXPECT_NE(g.edgePosition(moved), moved.id);
+         return &g;
+       }},
       {"a sub-graph holding part of the edges",
        [](Graph &g) {
          std::vector<node> n;
