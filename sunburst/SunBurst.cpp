@@ -181,10 +181,36 @@ private:
   bool realSurface_;
 };
 
+// The ranges of ranks [0, count) in parts of RANGES_PART ranks, so that the ranges can go part
+// by part as the placement writes its blocks. Parts are large: every part handed back to the
+// system stops every thread of the process a moment, which a part per block made cost a tenth
+// of the run.
+class RankSpans {
+public:
+  explicit RankSpans(std::size_t count) : count_(count), parts_((count + PART - 1) / PART) {
+    for (std::size_t p = 0; p < parts_.size(); ++p)
+      parts_[p].reset(new Span[std::min(PART, count - p * PART)]);
+  }
+  Span &operator[](std::size_t k) { return parts_[k / PART][k % PART]; }
+  const Span &operator[](std::size_t k) const { return parts_[k / PART][k % PART]; }
+  // Frees the part that ends with rank k - 1 when k ends one: ranks below k are read no more.
+  void readUpTo(std::size_t k) {
+    if (k % PART == 0 || k == count_)
+      parts_[(k - 1) / PART].reset();
+  }
+
+private:
+  // Ranks a part holds: a whole number of placement blocks.
+  static constexpr std::size_t PART = 32 * PLACEMENT_BLOCK;
+
+  std::size_t count_;
+  std::vector<std::unique_ptr<Span[]>> parts_;
+};
+
 // The sector range of every rank and the rings they lie on: what the geometry of each node
 // depends on, and all it depends on.
 struct SectorSpans {
-  std::vector<Span> spans;
+  RankSpans spans;
   Rings rings;
 };
 
@@ -193,8 +219,8 @@ struct SectorSpans {
 SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
                         bool realSurface) {
   const std::size_t count = t.size();
-  SectorSpans placed{std::vector<Span>(count), Rings(first, realSurface)};
-  std::vector<Span> &spans = placed.spans;
+  SectorSpans placed{RankSpans(count), Rings(first, realSurface)};
+  RankSpans &spans = placed.spans;
   Rings &rings = placed.rings;
   spans[0] = Span{first.startAngle, first.endAngle, 0};
   for (std::size_t k = 0; k < count; ++k) {
@@ -217,12 +243,12 @@ SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, 
 // sized to the tree, each block handed to write(PlacedBlock &) on the calling thread in rank
 // order; order[k] is the node of rank k. Up to `ahead` blocks past the one being written are
 // computed meanwhile: 0 unless the writes observe nothing, since the team reads the graph while
-// observers could change it. The ranges are released when the last block is written.
+// observers could change it. The ranges go part by part as the blocks are written.
 template <class Write>
 void placeSectors(const std::vector<kel::node> &order, SectorSpans placed, const BoxSlots &boxes,
                   std::size_t ahead, Write &&write) {
   const std::size_t count = order.size();
-  const std::vector<Span> &spans = placed.spans;
+  RankSpans &spans = placed.spans;
   const Rings &rings = placed.rings;
 
   // Block b is placed in buffers[b % buffers.size()], which the writer has had before.
@@ -283,6 +309,8 @@ void placeSectors(const std::vector<kel::node> &order, SectorSpans placed, const
     PlacedBlock &block = buffers[b % buffers.size()];
     block.first = b * PLACEMENT_BLOCK;
     block.count = std::min(PLACEMENT_BLOCK, count - block.first);
+    // The team has placed the block: its ranges are read no more.
+    spans.readUpTo(block.first + block.count);
     write(block);
   };
   // The team's threads end with the loop; a failure on any of them is thrown here after it.
