@@ -253,14 +253,11 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
 }
 
 void keepPictureResults(LaidOutTree &tree) {
-  // The label sizes stay: they lie block by block among the outlines and the label paths in the
-  // heaps of the threads that made them, and their memory would come back to the system only
-  // by a walk of every heap that costs more than a tenth of the run. The stores dropped here
-  // lie in large blocks of the calling thread's heap, which the picture takes again.
   kel::Graph &graph = *tree.graph;
-  for (const char *name :
-       {LAYOUT_PROPERTY, SIZE_PROPERTY, SHAPE_PROPERTY, LABEL_PROPERTY, METRIC_PROPERTY})
+  for (const char *name : {LABEL_SIZES_PROPERTY, LAYOUT_PROPERTY, SIZE_PROPERTY, SHAPE_PROPERTY,
+                           LABEL_PROPERTY, METRIC_PROPERTY})
     graph.deleteLocalProperty(name);
+  tree.labelSizes = nullptr;
   tree.layout = nullptr;
   tree.sizes = nullptr;
   tree.shapes = nullptr;

@@ -89,11 +89,12 @@ void labelGraph(LaidOutTree &tree);
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 
-// Deletes from the graph of a laid-out tree the stores that no picture reads and that give
-// their memory back at once: the plug-in's positions, sizes and shapes, the labels if it has
-// them, and METRIC_PROPERTY (the subtree sizes stay in tree.subtreeSizes). Their pointers
-// become null, so the tree no longer isLaidOut() and the table and the page refuse it, while
-// buildPicture draws it as before from the outlines and the label paths.
+// Deletes from the graph of a laid-out tree what no picture reads: the plug-in's label sizes,
+// positions, sizes and shapes, the labels if it has them, and METRIC_PROPERTY (the subtree
+// sizes stay in tree.subtreeSizes). Their pointers become null, so the tree no longer
+// isLaidOut() and the table and the page refuse it, while buildPicture draws it as before from
+// the outlines and the label paths. The pages of the label sizes, in the heaps of the threads
+// that placed them, go back to the system with the picture's own scratch.
 void keepPictureResults(LaidOutTree &tree);
 
 } // namespace sunburst_cli

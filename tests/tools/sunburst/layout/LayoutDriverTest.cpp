@@ -102,26 +102,22 @@ TEST(LayOut, KeepingThePictureResultsLeavesWhatThePictureReadsAsItWas) {
     LaidOutTree kept = layOutOk(threePlusOne(2, 5), options);
     keepPictureResults(kept);
     EXPECT_FALSE(kept.isLaidOut());
+    EXPECT_EQ(kept.labelSizes, nullptr);
     EXPECT_EQ(kept.layout, nullptr);
     EXPECT_EQ(kept.sizes, nullptr);
     EXPECT_EQ(kept.shapes, nullptr);
     ASSERT_NE(kept.polygons, nullptr);
     ASSERT_NE(kept.labelPaths, nullptr);
-    ASSERT_NE(kept.labelSizes, nullptr);
     std::vector<std::string> names = kept.graph->localPropertyNames();
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected{POLYGON_PROPERTY, LABEL_PATH_PROPERTY, LABEL_SIZES_PROPERTY};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected) << (labels ? "labelled" : "unlabelled");
+    EXPECT_EQ(names, (std::vector<std::string>{LABEL_PATH_PROPERTY, POLYGON_PROPERTY}))
+        << (labels ? "labelled" : "unlabelled");
     EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
     for (int i = 0; i < full.hierarchy.size(); ++i) {
       EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
           << "node " << i;
       EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
                 full.labelPaths->nodeValue(full.nodeOf[i]))
-          << "node " << i;
-      EXPECT_EQ(kept.labelSizes->nodeValue(kept.nodeOf[i]),
-                full.labelSizes->nodeValue(full.nodeOf[i]))
           << "node " << i;
     }
   }
