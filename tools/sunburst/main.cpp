@@ -226,17 +226,16 @@ int runCommand(const CommandOptions &options) {
   // The graph is not labelled: the plug-in never reads labels, the picture and every writer
   // take the names from the hierarchy, and a label store would cost a string per node.
   layoutOptions.labels = false;
+  // The page draws itself in the browser; every other format draws this picture.
+  const bool page = options.outputFormat == OutputFormat::Html;
+  // Only the page and the table read more than the picture does; without them the stores that
+  // the picture does not read go before it takes its memory.
+  layoutOptions.pictureOnly = !page && tsvFile == nullptr;
   LaidOutTree laidOut;
   if (!layOut(std::move(tree), layoutOptions, laidOut, error))
     return fail(error);
   for (const std::string &note : laidOut.notes)
     std::cerr << "sunburst: " << printable(note) << std::endl;
-  // The page draws itself in the browser; every other format draws this picture.
-  const bool page = options.outputFormat == OutputFormat::Html;
-  // Only the page and the table read more than the picture does; without them the stores that
-  // the picture does not read go before it takes its memory.
-  if (!page && tsvFile == nullptr)
-    keepPictureResults(laidOut);
   const double layoutSeconds = secondsSince(layoutStart);
 
   const auto writeStart = Clock::now();

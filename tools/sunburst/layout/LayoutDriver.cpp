@@ -228,25 +228,33 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   }
   GraphForLayout built = buildGraph(hierarchy);
   // The graph has what it needs of the tree; the stages after the layout read it in compact
-  // form, which is made before the plug-in's run, the moment when the most is held.
+  // form, which is made before the plug-in's run, the moment when the most is held. The
+  // subtree sizes wait in the graph's metric meanwhile.
   CompactHierarchy compact(std::move(hierarchy));
+  std::vector<double>().swap(built.subtreeSizes);
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
-  // The plug-in's scratch is free again but still in the process, in holes between its
-  // results; the pages it held go back to the system before the labels and the picture take
-  // new ones. The labels come only now: the plug-in never reads them, and the run is the
-  // moment when the most is held.
-  giveBackFreePages(hierarchy.nodes.size());
   LaidOutTree result;
   result.graph = std::move(built.graph);
   if (!collectResults(result, error))
     return false;
   result.hierarchy = std::move(compact);
   result.nodeOf = std::move(built.nodeOf);
-  result.subtreeSizes = std::move(built.subtreeSizes);
   result.notes = messages.lines();
-  if (options.labels)
+  if (options.pictureOnly)
+    keepPictureResults(result);
+  // The plug-in's scratch and the results dropped are free again but still in the process, in
+  // holes between the results kept; the pages they held go back to the system before the
+  // subtree sizes, the labels and the picture take new ones. The labels come only now: the
+  // plug-in never reads them, and the run is the moment when the most is held.
+  giveBackFreePages(result.nodeOf.size());
+  result.subtreeSizes.resize(result.nodeOf.size());
+  for (std::size_t i = 0; i < result.nodeOf.size(); ++i)
+    result.subtreeSizes[i] = built.metric->nodeValue(result.nodeOf[i]);
+  if (options.pictureOnly)
+    result.graph->deleteLocalProperty(METRIC_PROPERTY);
+  else if (options.labels)
     labelGraph(result);
   out = std::move(result);
   return true;
@@ -254,8 +262,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
 
 void keepPictureResults(LaidOutTree &tree) {
   kel::Graph &graph = *tree.graph;
-  for (const char *name : {LABEL_SIZES_PROPERTY, LAYOUT_PROPERTY, SIZE_PROPERTY, SHAPE_PROPERTY,
-                           LABEL_PROPERTY, METRIC_PROPERTY})
+  for (const char *name :
+       {LABEL_SIZES_PROPERTY, LAYOUT_PROPERTY, SIZE_PROPERTY, SHAPE_PROPERTY, LABEL_PROPERTY})
     graph.deleteLocalProperty(name);
   tree.labelSizes = nullptr;
   tree.layout = nullptr;

@@ -26,6 +26,9 @@ struct LayoutOptions {
   // Give the graph its labels before layOut returns; a caller that reads the names only from
   // the hierarchy leaves them out (labelGraph adds them later when wanted).
   bool labels = true;
+  // Keep only what a picture reads: keepPictureResults before the pages left free by the run
+  // go back to the system, no labels, and no METRIC_PROPERTY once the subtree sizes are read.
+  bool pictureOnly = false;
   // The plug-in module to load; empty: the installed one beside the command, else the one of
   // the build tree, else the one in kel::defaultPluginFolder().
   std::string pluginPath;
@@ -81,7 +84,9 @@ void labelGraph(LaidOutTree &tree);
 
 // Lays `hierarchy` out into `out`: builds its graph (buildGraph), turns the hierarchy into its
 // compact form (before the run, when the most is held), runs the plug-in on the graph,
-// labels the graph (labelGraph, unless options.labels is false) and collects the six results. False
+// labels the graph (labelGraph, unless options.labels is false) and collects the six results
+// (those keepPictureResults keeps when options.pictureOnly is set). The subtree sizes wait in
+// the metric property while the plug-in runs. False
 // with a one-line reason when the hierarchy is empty, the plug-in cannot be loaded, or the plug-in
 // refuses or fails; `out` is then left empty. What the host and the plug-in write on their message
 // streams or standard output meanwhile is captured: it ends the reason of a failure, or goes to
@@ -89,12 +94,10 @@ void labelGraph(LaidOutTree &tree);
 bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
             std::string &error);
 
-// Deletes from the graph of a laid-out tree what no picture reads: the plug-in's label sizes,
-// positions, sizes and shapes, the labels if it has them, and METRIC_PROPERTY (the subtree
-// sizes stay in tree.subtreeSizes). Their pointers become null, so the tree no longer
-// isLaidOut() and the table and the page refuse it, while buildPicture draws it as before from
-// the outlines and the label paths. The pages of the label sizes, in the heaps of the threads
-// that placed them, go back to the system with the picture's own scratch.
+// Deletes from the graph of a laid-out tree the plug-in's results that no picture reads: the
+// label sizes, positions, sizes and shapes, and the labels if it has them. Their pointers
+// become null, so the tree no longer isLaidOut() and the table and the page refuse it, while
+// buildPicture draws it as before from the outlines and the label paths.
 void keepPictureResults(LaidOutTree &tree);
 
 } // namespace sunburst_cli

@@ -110,7 +110,8 @@ TEST(LayOut, KeepingThePictureResultsLeavesWhatThePictureReadsAsItWas) {
     ASSERT_NE(kept.labelPaths, nullptr);
     std::vector<std::string> names = kept.graph->localPropertyNames();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{LABEL_PATH_PROPERTY, POLYGON_PROPERTY}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{LABEL_PATH_PROPERTY, METRIC_PROPERTY, POLYGON_PROPERTY}))
         << (labels ? "labelled" : "unlabelled");
     EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
     for (int i = 0; i < full.hierarchy.size(); ++i) {
@@ -120,6 +121,27 @@ TEST(LayOut, KeepingThePictureResultsLeavesWhatThePictureReadsAsItWas) {
                 full.labelPaths->nodeValue(full.nodeOf[i]))
           << "node " << i;
     }
+  }
+}
+
+TEST(LayOut, APictureOnlyLayoutKeepsTheOutlinesLabelPathsAndSubtreeSizesAlone) {
+  const LaidOutTree full = layOutOk(threePlusOne(2, 5), LayoutOptions());
+  LayoutOptions options;
+  options.pictureOnly = true;
+  const LaidOutTree kept = layOutOk(threePlusOne(2, 5), options);
+  EXPECT_FALSE(kept.isLaidOut());
+  ASSERT_NE(kept.polygons, nullptr);
+  ASSERT_NE(kept.labelPaths, nullptr);
+  std::vector<std::string> names = kept.graph->localPropertyNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{LABEL_PATH_PROPERTY, POLYGON_PROPERTY}));
+  EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
+  for (int i = 0; i < full.hierarchy.size(); ++i) {
+    EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
+        << "node " << i;
+    EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
+              full.labelPaths->nodeValue(full.nodeOf[i]))
+        << "node " << i;
   }
 }
 
