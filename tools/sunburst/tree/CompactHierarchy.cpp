@@ -54,9 +54,13 @@ CompactHierarchy::CompactHierarchy(Hierarchy &&hierarchy) {
   hierarchy.nodes.clear();
   const auto [nameBytes, childCount] = totals(from);
   reserve(from.size(), nameBytes, childCount);
-  for (HierarchyNode &n : from) {
-    append(n);
-    n = HierarchyNode();
+  // The child lists lie about the heap: each is fetched a few nodes ahead.
+  constexpr std::size_t FETCH_AHEAD = 16;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (i + FETCH_AHEAD < from.size())
+      __builtin_prefetch(from[i + FETCH_AHEAD].children.data());
+    append(from[i]);
+    from[i] = HierarchyNode();
   }
 }
 
