@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -173,6 +174,53 @@ TYPED_TEST(MutableContainerBatch, RunsIntoAnEmptyStoreEndWhereTheSingleStoresEnd
     const std::vector<unsigned> more{below, last < 5000000 ? last * 5 + 100 : run.first + 1};
     this->write(more, {Sample<TypeParam>::make(1), Sample<TypeParam>::make(2)}, rng);
     ASSERT_TRUE(this->same(std::min(below, run.first), std::max(more[1], last)));
+  }
+}
+
+// Shuffled indices into an empty store, the commonest batch after a run (creation-order ids
+// in a pre-order): each index once, whose copies go straight to their slots of the new queue,
+// and the near misses (an index twice, holes, an outlier the stores end in a table for).
+TYPED_TEST(MutableContainerBatch, ShuffledIndicesIntoAnEmptyStoreEndWhereTheSingleStoresEnd) {
+  struct Shuffle {
+    const char *name;
+    unsigned first, count;
+    // Applied to the window [first, first + count) after shuffling it.
+    std::function<void(std::vector<unsigned> &)> change;
+  };
+  const auto asIs = [](std::vector<unsigned> &) {};
+  const Shuffle shuffles[] = {
+      {"two indices", 40, 2, asIs},
+      {"a window", 0, 700, asIs},
+      {"a window far up", 0xFFFFF000u, 900, asIs},
+      {"a window with one index twice, one missing", 3, 500,
+       [](std::vector<unsigned> &v) { v[7] = v[300]; }},
+      {"a window with one index twice, the window one wider", 3, 500,
+       [](std::vector<unsigned> &v) { v.push_back(v[11]); }},
+      {"a window with every third index missing", 10, 900,
+       [](std::vector<unsigned> &v) {
+         v.erase(std::remove_if(v.begin(), v.end(), [](unsigned i) { return i % 3 == 0; }),
+                 v.end());
+       }},
+      {"a window with one far outlier, sparse enough to end in a table", 0, 400,
+       [](std::vector<unsigned> &v) { v.push_back(5000); }},
+  };
+  for (const Shuffle &c : shuffles) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(c.count);
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+      store->setAll(TypeParam());
+    this->defaultValue = TypeParam();
+    std::vector<unsigned> indices(c.count);
+    std::iota(indices.begin(), indices.end(), c.first);
+    std::shuffle(indices.begin(), indices.end(), rng);
+    c.change(indices);
+    std::vector<TypeParam> values;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+      values.push_back(Sample<TypeParam>::make(int(k % 5)));
+    this->write(indices, values, rng);
+    const unsigned low = *std::min_element(indices.begin(), indices.end());
+    const unsigned high = *std::max_element(indices.begin(), indices.end());
+    ASSERT_TRUE(this->same(low, high));
   }
 }
 
