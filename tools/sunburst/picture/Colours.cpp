@@ -163,11 +163,11 @@ bool parseColourBy(const std::string &text, ColourBy &by) {
   return true;
 }
 
-std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule) {
+std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule) {
   if (tree.nodes.empty())
     return {};
   const std::vector<int> order = tree.preOrder();
-  return nodeColours(tree, rule, order, tree.subtreeSizes(order));
+  return nodeColours(CompactHierarchy(tree), rule, order, tree.subtreeSizes(order));
 }
 
 std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule,

@@ -75,7 +75,7 @@ struct ColourRule {
 // that hue, fading towards white by a step per ring outwards.
 // By name: a stable hash of the name picks the palette colour and a small shade (the root
 // keeps the neutral fill).
-std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule);
+std::vector<Rgb> nodeColours(const Hierarchy &tree, const ColourRule &rule);
 // The same, given the tree's preOrder() and its subtree sizes (indexed like tree.nodes)
 // already at hand.
 std::vector<Rgb> nodeColours(const CompactHierarchy &tree, const ColourRule &rule,

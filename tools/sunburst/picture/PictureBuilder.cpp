@@ -207,9 +207,10 @@ public:
     rule.palette = options_.palette;
     rule.by = options_.colourBy;
     rule.theme = picture_.theme;
+    // Without the layout's sums every size reads 0 (see size()), the colours' too.
     fills_ = tree_.subtreeSizes.size() == h_.nodes.size()
                  ? nodeColours(h_, rule, order, tree_.subtreeSizes)
-                 : nodeColours(h_, rule);
+                 : nodeColours(h_, rule, order, std::vector<double>(h_.nodes.size(), 0.0));
     // The pre-order and the colouring's scratch are done with; their pages go back to the
     // system before the sectors and the spans take new ones.
     order = std::vector<int>();

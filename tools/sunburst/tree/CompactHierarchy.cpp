@@ -11,8 +11,7 @@ CompactNode CompactNodes::operator[](std::size_t i) const {
   const std::uint64_t nameStart = nameStarts_[i];
   const int *firstChild = children_.data() + childStarts_[i];
   return CompactNode{std::string_view(names_.data() + nameStart, nameStarts_[i + 1] - nameStart),
-                     sizes_[i], parents_[i],
-                     ChildIndices(firstChild, children_.data() + childStarts_[i + 1])};
+                     parents_[i], ChildIndices(firstChild, children_.data() + childStarts_[i + 1])};
 }
 
 namespace {
@@ -32,7 +31,6 @@ std::pair<std::size_t, std::size_t> totals(const std::vector<HierarchyNode> &nod
 void CompactHierarchy::reserve(std::size_t count, std::size_t nameBytes, std::size_t childCount) {
   nodes.names_.reserve(nameBytes);
   nodes.nameStarts_.reserve(count + 1);
-  nodes.sizes_.reserve(count);
   nodes.parents_.reserve(count);
   nodes.childStarts_.reserve(count + 1);
   nodes.children_.reserve(childCount);
@@ -43,7 +41,6 @@ void CompactHierarchy::reserve(std::size_t count, std::size_t nameBytes, std::si
 void CompactHierarchy::append(const HierarchyNode &n) {
   nodes.names_ += n.name;
   nodes.nameStarts_.push_back(nodes.names_.size());
-  nodes.sizes_.push_back(n.size);
   nodes.parents_.push_back(n.parent);
   nodes.children_.insert(nodes.children_.end(), n.children.begin(), n.children.end());
   nodes.childStarts_.push_back(static_cast<std::uint32_t>(nodes.children_.size()));
@@ -112,23 +109,6 @@ std::vector<int> CompactHierarchy::preOrder() const {
       stack.push_back(*--it);
   }
   return order;
-}
-
-std::vector<double> CompactHierarchy::subtreeSizes(const std::vector<int> &order) const {
-  std::vector<double> sums(nodes.size(), 0.0);
-  for (std::size_t k = order.size(); k-- > 0;) {
-    const int i = order[k];
-    const CompactNode n = nodes[static_cast<std::size_t>(i)];
-    if (n.children.empty()) {
-      sums[i] = n.size;
-    } else {
-      double s = 0;
-      for (int c : n.children)
-        s += sums[c];
-      sums[i] = s;
-    }
-  }
-  return sums;
 }
 
 std::vector<int> CompactHierarchy::depths() const {

@@ -1,6 +1,8 @@
-// The hierarchy as the stages after the layout read it: the same nodes by index as a Hierarchy,
-// held in a few flat arrays (the names one after the other in one arena, the child lists one
-// after another in one index array) at about a third of the memory, and not changed any more.
+// The hierarchy as the stages after the layout read it: the same names, parents and child lists
+// by index as a Hierarchy, held in a few flat arrays (the names one after the other in one arena,
+// the child lists one after another in one index array) at about a third of the memory, and not
+// changed any more. The leaf sizes are not kept: those stages take the subtree sizes the layout
+// summed.
 #pragma once
 
 #include "tree/Hierarchy.h"
@@ -31,7 +33,6 @@ private:
 // One node read from a CompactHierarchy; it refers into the hierarchy, which must outlive it.
 struct CompactNode {
   std::string_view name;
-  double size;
   int parent;
   ChildIndices children;
 };
@@ -46,17 +47,17 @@ public:
 
 private:
   friend class CompactHierarchy;
-  std::string names_;                     // every name, one after the other
-  std::vector<std::uint64_t> nameStarts_; // node i's name is [nameStarts_[i], nameStarts_[i + 1])
-  std::vector<double> sizes_;             // per node
-  std::vector<int> parents_;              // per node
-  std::vector<std::uint32_t>
-      childStarts_;           // node i's children: [childStarts_[i], childStarts_[i + 1])
-  std::vector<int> children_; // every child list, by node
+  // Every name, one after the other; node i's is [nameStarts_[i], nameStarts_[i + 1]).
+  std::string names_;
+  std::vector<std::uint64_t> nameStarts_;
+  std::vector<int> parents_; // per node
+  // Every child list, by node; node i's is [childStarts_[i], childStarts_[i + 1]).
+  std::vector<int> children_;
+  std::vector<std::uint32_t> childStarts_;
 };
 
-// A Hierarchy in compact form: the same names, sizes, parents and child lists at the same
-// indices, whether or not they keep the Hierarchy's invariant.
+// A Hierarchy in compact form: the same names, parents and child lists at the same indices,
+// whether or not they keep the Hierarchy's invariant.
 class CompactHierarchy {
 public:
   CompactHierarchy() = default;
@@ -71,9 +72,6 @@ public:
   // Node indices of the whole tree in depth-first pre-order, children in stored order, as
   // Hierarchy::preOrder() gives them.
   std::vector<int> preOrder() const;
-  // Leaf sizes summed for every node, indexed like nodes, given this tree's preOrder(), in the
-  // order of additions of Hierarchy::subtreeSizes().
-  std::vector<double> subtreeSizes(const std::vector<int> &preOrder) const;
   // Depth of every node (root 0), indexed like nodes, as Hierarchy::depths() gives them.
   std::vector<int> depths() const;
   bool empty() const { return nodes.empty(); }

@@ -148,7 +148,8 @@ std::string pageHtml(const LaidOutTree &tree, const PictureOptions &options) {
   rule.palette = options.palette;
   rule.by = options.colourBy;
   rule.theme = themeFor(options.dark);
-  const PageTree encoded = encodePageTree(tree, nodeColours(tree.hierarchy, rule));
+  const PageTree encoded = encodePageTree(
+      tree, nodeColours(tree.hierarchy, rule, tree.hierarchy.preOrder(), tree.subtreeSizes));
   const std::string title =
       options.title ? *options.title : std::string(tree.hierarchy.nodes[0].name);
 
