@@ -24,6 +24,11 @@ public:
   // The positions of the children of the node at position p, first child first.
   const unsigned int *begin(unsigned int p) const { return children_.data() + start_[p]; }
   const unsigned int *end(unsigned int p) const { return children_.data() + start_[p + 1]; }
+  // Asks for the memory that begin(p) and end(p) read to be brought into the cache, for a walk
+  // that knows the positions it will visit some steps ahead.
+  void fetchBounds(unsigned int p) const { __builtin_prefetch(start_.data() + p); }
+  // Asks for the first child positions of p, once its bounds are at hand, the same way.
+  void fetchChildren(unsigned int p) const { __builtin_prefetch(begin(p)); }
 
 private:
   std::vector<unsigned int> start_;    // p's children are children_[start_[p], start_[p + 1])

@@ -11,6 +11,9 @@ namespace sunburst {
 
 namespace {
 
+// How many nodes of the level order ahead the walks fetch what they will read.
+constexpr std::size_t FETCH_AHEAD = 16;
+
 // Ranks everything reached from n. Each node is reached once per edge that enters it, so on a
 // graph whose nodes have at most one parent every node is ranked at most once.
 void rankFrom(const kel::Graph &graph, kel::node n, std::size_t expected, RankedTree &t) {
@@ -54,6 +57,12 @@ bool rankLevels(const kel::ChildTable &children, unsigned int root,
   parent[0] = ~0u;
   std::size_t reached = 1;
   for (std::size_t i = 0; i < reached; ++i) {
+    // Positions that do not follow the level order (creation-order ids, say) make each
+    // node's bounds and children a miss: they are fetched ahead, bounds first.
+    if (i + FETCH_AHEAD < reached)
+      children.fetchBounds(level[i + FETCH_AHEAD]);
+    if (i + FETCH_AHEAD / 2 < reached)
+      children.fetchChildren(level[i + FETCH_AHEAD / 2]);
     const unsigned int *first = children.begin(level[i]);
     const unsigned int *last = children.end(level[i]);
     count[i] = static_cast<unsigned int>(last - first);
@@ -81,6 +90,8 @@ bool rankLevels(const kel::ChildTable &children, unsigned int root,
   };
   place(0, 0);
   for (std::size_t i = 1; i < n; ++i) {
+    if (i + FETCH_AHEAD < n)
+      __builtin_prefetch(nodes.data() + level[i + FETCH_AHEAD]);
     const bool eldest = parent[i] != parent[i - 1];
     const unsigned int afterParent = level[parent[i]] + 1;
     const unsigned int afterSibling = level[i - 1] + size[i - 1];
