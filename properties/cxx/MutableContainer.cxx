@@ -398,9 +398,15 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
       // one contiguous array and the queue copies it in order: the queue's blocks lie wherever
       // the allocator found room for them, and jumping among those cost twice as much.
       std::vector<Value> slots(std::size_t(high - low) + 1, defaultCopy_);
-      const unsigned int *index = indices;
-      for (const Value &copy : copies)
-        slots[*index++ - low] = copy;
+      // Each slot is asked for some copies ahead, so that the misses overlap instead of
+      // filling the stores waiting for their lines.
+      constexpr std::size_t FETCH_AHEAD = 16;
+      std::size_t k = 0;
+      for (const Value &copy : copies) {
+        if (k + FETCH_AHEAD < count)
+          __builtin_prefetch(slots.data() + (indices[k + FETCH_AHEAD] - low), 1);
+        slots[indices[k++] - low] = copy;
+      }
       auto queue = std::make_unique<ValueQueue>(slots.begin(), slots.end());
       vectorSlots_ = std::move(queue);
       lowIndex_ = low;
