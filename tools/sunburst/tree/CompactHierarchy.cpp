@@ -1,6 +1,7 @@
 // Copying a hierarchy into flat arrays, and its walks there. All of them are iterative, so
 // arbitrarily deep inputs cannot exhaust the call stack.
 #include "tree/CompactHierarchy.h"
+#include "tree/IndexPreOrder.h"
 
 #include <numeric>
 #include <utility>
@@ -67,27 +68,6 @@ CompactHierarchy::CompactHierarchy(const Hierarchy &hierarchy) {
   for (const HierarchyNode &n : hierarchy.nodes)
     append(n);
 }
-
-namespace {
-
-// Whether the pre-order is the index order (see Hierarchy::preOrder): one pass from the last
-// index to the first finds the last node of every subtree.
-bool inIndexPreOrder(const CompactNodes &nodes) {
-  const int count = static_cast<int>(nodes.size());
-  std::vector<int> last(nodes.size());
-  for (int i = count; i-- > 0;) {
-    int next = i + 1; // where the next child must be
-    for (int c : nodes[static_cast<std::size_t>(i)].children) {
-      if (c != next || c >= count)
-        return false;
-      next = last[c] + 1;
-    }
-    last[i] = next - 1;
-  }
-  return last[0] == count - 1;
-}
-
-} // namespace
 
 std::vector<int> CompactHierarchy::preOrder() const {
   std::vector<int> order;

@@ -1,6 +1,7 @@
 // Tree walks over a Hierarchy. All of them are iterative, so arbitrarily deep inputs cannot
 // exhaust the call stack.
 #include "tree/Hierarchy.h"
+#include "tree/IndexPreOrder.h"
 
 #include <cstddef>
 #include <numeric>
@@ -98,30 +99,6 @@ int Hierarchy::addNode(std::string name, int parent, double size) {
     nodes[parent].children.push_back(index);
   return index;
 }
-
-namespace {
-
-// Whether the whole tree's pre-order is its index order, as readers that append nodes while
-// they walk their input make it: every first child right after its parent, every later child
-// right after the last node of its previous sibling's subtree, and the root's subtree ending
-// at the last index. One pass from the last index to the first, in memory order, finds the
-// last node of every subtree (a child always has a larger index than its parent there).
-bool inIndexPreOrder(const std::vector<HierarchyNode> &nodes) {
-  const int count = static_cast<int>(nodes.size());
-  std::vector<int> last(nodes.size());
-  for (int i = count; i-- > 0;) {
-    int next = i + 1; // where the next child must be
-    for (int c : nodes[i].children) {
-      if (c != next || c >= count)
-        return false;
-      next = last[c] + 1;
-    }
-    last[i] = next - 1;
-  }
-  return last[0] == count - 1;
-}
-
-} // namespace
 
 std::vector<int> Hierarchy::preOrder(int from) const {
   std::vector<int> order;

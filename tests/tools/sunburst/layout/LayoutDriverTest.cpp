@@ -94,6 +94,21 @@ TEST(LayOut, LabelsLeftForLaterComeFromLabelGraphWithTheSameNames) {
     EXPECT_EQ(labels->nodeValue(out.nodeOf[i]), out.hierarchy.nodes[i].name) << "node " << i;
 }
 
+namespace {
+
+// Every node's outline and label path in `kept` are those of the same node in `full`.
+void expectSamePictureResults(const LaidOutTree &kept, const LaidOutTree &full) {
+  for (int i = 0; i < full.hierarchy.size(); ++i) {
+    EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
+        << "node " << i;
+    EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
+              full.labelPaths->nodeValue(full.nodeOf[i]))
+        << "node " << i;
+  }
+}
+
+} // namespace
+
 TEST(LayOut, KeepingThePictureResultsLeavesWhatThePictureReadsAsItWas) {
   for (const bool labels : {false, true}) {
     LayoutOptions options;
@@ -114,13 +129,7 @@ TEST(LayOut, KeepingThePictureResultsLeavesWhatThePictureReadsAsItWas) {
               (std::vector<std::string>{LABEL_PATH_PROPERTY, METRIC_PROPERTY, POLYGON_PROPERTY}))
         << (labels ? "labelled" : "unlabelled");
     EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
-    for (int i = 0; i < full.hierarchy.size(); ++i) {
-      EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
-          << "node " << i;
-      EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
-                full.labelPaths->nodeValue(full.nodeOf[i]))
-          << "node " << i;
-    }
+    expectSamePictureResults(kept, full);
   }
 }
 
@@ -136,13 +145,7 @@ TEST(LayOut, APictureOnlyLayoutKeepsTheOutlinesLabelPathsAndSubtreeSizesAlone) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{LABEL_PATH_PROPERTY, POLYGON_PROPERTY}));
   EXPECT_EQ(kept.subtreeSizes, full.subtreeSizes);
-  for (int i = 0; i < full.hierarchy.size(); ++i) {
-    EXPECT_EQ(kept.polygons->nodeValue(kept.nodeOf[i]), full.polygons->nodeValue(full.nodeOf[i]))
-        << "node " << i;
-    EXPECT_EQ(kept.labelPaths->nodeValue(kept.nodeOf[i]),
-              full.labelPaths->nodeValue(full.nodeOf[i]))
-        << "node " << i;
-  }
+  expectSamePictureResults(kept, full);
 }
 
 TEST(LayOut, LeafSizesReachThePluginOnlyWhenAsked) {
