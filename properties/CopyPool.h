@@ -54,8 +54,9 @@ public:
   // Destroys every object made here and not released, then frees every chunk. touches(object)
   // names memory that destroying the object reaches (the block it owns, say). A pool of
   // TEAM_MIN_OBJECTS objects or more destroys them on a team of threads (see destroyOnTeam);
-  // a smaller one, or one for which no team or no owner table can be had, destroys them on the
-  // calling thread in ascending address order, fetching that memory a few objects ahead.
+  // a smaller one, one with slots taken back, or one for which no team or no tables can be had,
+  // destroys them on the calling thread in ascending address order, fetching that memory a few
+  // objects ahead.
   template <class Touches> void destroyAll(Touches &&touches) noexcept {
     const Slot *newest = chunks_.empty() ? nullptr : chunks_.back().slots.get();
     std::sort(chunks_.begin(), chunks_.end(), [](const Chunk &a, const Chunk &b) {
@@ -178,8 +179,11 @@ private:
   // give memory back to different arenas instead of contending for the same ones.
   // Preconditions as for destroyInOrder.
   template <class Touches> bool destroyOnTeam(Touches &touches, const Slot *newest) noexcept {
+    if (free_ != nullptr)
+      return false;
     const std::size_t live = liveCount();
-    if (free_ != nullptr || live < TEAM_MIN_OBJECTS || teamFor(live, TEAM_GRAIN) < 2)
+    const unsigned int wanted = live < TEAM_MIN_OBJECTS ? 1 : teamFor(live, TEAM_GRAIN);
+    if (wanted < 2)
       return false;
     std::vector<RegionShare> regions;
     std::vector<Run> runs;
@@ -188,7 +192,7 @@ private:
     try {
       if (!cutIntoRuns(touches, newest, runs, regions))
         return false;
-      team = shareRegions(regions, teamFor(live, TEAM_GRAIN));
+      team = shareRegions(regions, wanted);
       destroyShare = [&runs, &regions, &touches](std::size_t member, std::size_t) {
         for (const Run &run : runs)
           if (regions[run.region].member == member)

@@ -78,7 +78,7 @@ public:
   int size() const { return static_cast<int>(nodes.size()); }
 
 private:
-  // Appends node n's name, size, parent and children.
+  // Appends node n's name, parent and children.
   void append(const HierarchyNode &n);
   // Makes room for `count` nodes with `nameBytes` of names and `childCount` children.
   void reserve(std::size_t count, std::size_t nameBytes, std::size_t childCount);
