@@ -56,8 +56,9 @@ std::vector<std::string> moduleCandidates() {
 
 // Every index once: the pre-order first, then, in index order, nodes that a hierarchy breaking
 // its invariant leaves out of the root's reach, so that the graph holds them too and the
-// plug-in refuses it as not a tree.
-std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &preOrder) {
+// plug-in refuses it as not a tree. Tree is a Hierarchy or a CompactHierarchy.
+template <class Tree>
+std::vector<int> graphOrder(const Tree &hierarchy, const std::vector<int> &preOrder) {
   std::vector<int> order;
   order.reserve(hierarchy.nodes.size());
   std::vector<char> placed(hierarchy.nodes.size(), 0);
@@ -70,6 +71,17 @@ std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &
     if (!placed[i])
       order.push_back(i);
   return order;
+}
+
+// Hierarchy index -> graph node for the graph that buildGraph made of `hierarchy`: its k-th
+// node is that of the k-th index of graphOrder.
+std::vector<kel::node> nodesByIndex(const CompactHierarchy &hierarchy, const kel::Graph &graph) {
+  const std::vector<int> order = graphOrder(hierarchy, hierarchy.preOrder());
+  const std::vector<kel::node> &created = graph.nodeArray();
+  std::vector<kel::node> nodeOf(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    nodeOf[order[k]] = created[k];
+  return nodeOf;
 }
 
 } // namespace
@@ -229,9 +241,11 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   GraphForLayout built = buildGraph(hierarchy);
   // The graph has what it needs of the tree; the stages after the layout read it in compact
   // form, which is made before the plug-in's run, the moment when the most is held. The
-  // subtree sizes wait in the graph's metric meanwhile.
+  // subtree sizes wait in the graph's metric meanwhile, and the index map is made again after
+  // the run from the order the nodes were created in.
   CompactHierarchy compact(std::move(hierarchy));
   std::vector<double>().swap(built.subtreeSizes);
+  std::vector<kel::node>().swap(built.nodeOf);
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -240,10 +254,10 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   if (!collectResults(result, error))
     return false;
   result.hierarchy = std::move(compact);
-  result.nodeOf = std::move(built.nodeOf);
   result.notes = messages.lines();
   if (options.pictureOnly)
     keepPictureResults(result);
+  result.nodeOf = nodesByIndex(result.hierarchy, *result.graph);
   // The plug-in's scratch and the results dropped are free again but still in the process, in
   // holes between the results kept; the pages they held go back to the system before the
   // subtree sizes, the labels and the picture take new ones. The labels come only now: the

@@ -235,6 +235,31 @@ TEST(LayOut, EveryIndexKeepsItsOwnNodeWhenIndicesAreNotInPreOrder) {
   }
 }
 
+TEST(LayOut, ATreeRootedOutOfTheFirstNodesReachKeepsEveryIndexOnItsOwnNode) {
+  // A hierarchy that breaks its invariant and still makes a tree: the node after the first's
+  // subtree lists the first as its child, so the graph's root is the last node created.
+  Hierarchy t;
+  t.addNode("first", -1);
+  t.addNode("under first", 0, 2);
+  t.addNode("above first", -1);
+  t.nodes[2].children = {0};
+  t.nodes[0].parent = 2;
+  const LaidOutTree out = layOutOk(t, LayoutOptions());
+  ASSERT_EQ(out.nodeOf.size(), 3u);
+  EXPECT_EQ(out.graph->nodeArray(),
+            (std::vector<kel::node>{out.nodeOf[0], out.nodeOf[1], out.nodeOf[2]}));
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<kel::Iterator<kel::node>> children(out.graph->children(out.nodeOf[i]));
+    for (int child : t.nodes[i].children) {
+      ASSERT_TRUE(children->hasNext()) << t.nodes[i].name;
+      EXPECT_EQ(children->next(), out.nodeOf[child]) << t.nodes[i].name;
+    }
+    EXPECT_FALSE(children->hasNext()) << t.nodes[i].name;
+  }
+  // The last node created is the root: its outline is the full turn's first ring.
+  EXPECT_LT(outerRadius(out, 2), outerRadius(out, 0));
+}
+
 TEST(LayOut, ANodeOutOfTheRootsReachIsRefusedAsNotATree) {
   // Hierarchies that break their invariant: a second parentless node (with a child of its
   // own), and one listed by nobody although it names a parent.
