@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tree/Hierarchy.h"
+#include "tree/NarrowOffsets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,7 @@ private:
   friend class CompactHierarchy;
   // Every name, one after the other; node i's is [nameStarts_[i], nameStarts_[i + 1]).
   std::string names_;
-  std::vector<std::uint64_t> nameStarts_;
+  NarrowOffsets<std::uint32_t> nameStarts_;
   std::vector<int> parents_; // per node
   // Every child list, by node; node i's is [childStarts_[i], childStarts_[i + 1]).
   std::vector<int> children_;
