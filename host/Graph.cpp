@@ -175,6 +175,18 @@ bool Graph::isRootNode(node n, const char *operation) const {
   return false;
 }
 
+void Graph::reserve(unsigned int nodes, unsigned int edges) {
+  nodes_.reserve(nodes);
+  adjacency_.reserve(nodes);
+  edges_.reserve(edges);
+  if (root_ == this) {
+    // The root hands out the ids, one by one from the ones it has.
+    nodePos_.reserve(nodes);
+    edgePos_.reserve(edges);
+    ends_.reserve(edges);
+  }
+}
+
 node Graph::addNode() {
   const node n = root_->createNode();
   if (n.isValid())

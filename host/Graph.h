@@ -42,6 +42,10 @@ public:
   edge addEdge(node src, node tgt);
   // Adds an existing edge of the root and its two ends. Precondition: e is an edge of the root.
   void addEdge(edge e);
+  // Makes room for `nodes` nodes and `edges` edges in all in this graph, so that adding up to
+  // that many moves none of its arrays in position order (nor, in the root, those by id);
+  // changes nothing else, and leaves the ancestors of a sub-graph as they are.
+  void reserve(unsigned int nodes, unsigned int edges);
   // Removes n and its edges from this graph and every descendant; from the root this deletes
   // the node for good.
   void delNode(node n);

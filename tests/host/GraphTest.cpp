@@ -142,6 +142,52 @@ TEST(GraphElements, EndsDegreesAndIteratorOrder) {
   EXPECT_THAT(drain(g.children(node(99))), IsEmpty());
 }
 
+TEST(GraphElements, ReservedRoomMovesNoArrayAndChangesNothingElse) {
+  // A tree of 6 nodes built with and without room made first, in a root or in a sub-graph
+  // (whose additions reach the root too), also with room made after some nodes exist.
+  struct Case {
+    const char *name;
+    bool inSubGraph;
+    int nodesBefore; // added before the room is made
+  };
+  for (const Case &c : {Case{"root", false, 0}, Case{"root, 2 nodes first", false, 2},
+                        Case{"sub-graph", true, 0}, Case{"sub-graph, 3 nodes first", true, 3}}) {
+    SCOPED_TRACE(c.name);
+    Graph plainRoot, reservedRoot;
+    Graph &plain = c.inSubGraph ? *plainRoot.addSubGraph() : plainRoot;
+    Graph &reserved = c.inSubGraph ? *reservedRoot.addSubGraph() : reservedRoot;
+    std::vector<node> plainNodes, reservedNodes;
+    for (int i = 0; i < c.nodesBefore; ++i) {
+      plainNodes.push_back(plain.addNode());
+      reservedNodes.push_back(reserved.addNode());
+    }
+    reserved.reserve(6, 5);
+    const node *nodesAt = reserved.nodeArray().data();
+    const edge *edgesAt = reserved.edgeArray().data();
+    while (plainNodes.size() < 6) {
+      plainNodes.push_back(plain.addNode());
+      reservedNodes.push_back(reserved.addNode());
+    }
+    for (int i = 1; i < 6; ++i) {
+      plain.addEdge(plainNodes[(i - 1) / 2], plainNodes[i]);
+      reserved.addEdge(reservedNodes[(i - 1) / 2], reservedNodes[i]);
+    }
+    EXPECT_EQ(reserved.nodeArray().data(), nodesAt);
+    EXPECT_EQ(reserved.edgeArray().data(), edgesAt);
+    EXPECT_EQ(reservedNodes, plainNodes);
+    EXPECT_EQ(reserved.nodeArray(), plain.nodeArray());
+    EXPECT_EQ(reserved.edgeArray(), plain.edgeArray());
+    for (node n : plainNodes) {
+      EXPECT_EQ(drain(reserved.getOutEdges(n)), drain(plain.getOutEdges(n))) << n.id;
+      EXPECT_EQ(drain(reserved.getInEdges(n)), drain(plain.getInEdges(n))) << n.id;
+    }
+    EXPECT_EQ(reservedRoot.nodeArray(), plainRoot.nodeArray());
+    EXPECT_EQ(reservedRoot.edgeArray(), plainRoot.edgeArray());
+    expectPositionsConsistent(reserved);
+    expectSubsetsBelow(reservedRoot);
+  }
+}
+
 TEST(GraphElements, ReturnedIteratorsSurviveLaterChanges) {
   Graph g;
   const node a = g.addNode(), b = g.addNode();

@@ -129,6 +129,8 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   const std::vector<int> preOrder = hierarchy.preOrder();
   built.subtreeSizes = hierarchy.subtreeSizes(preOrder);
   const std::vector<int> order = graphOrder(hierarchy, preOrder);
+  // A tree has an edge fewer than nodes; a hierarchy that is not one is refused later anyway.
+  graph.reserve(static_cast<unsigned int>(count), static_cast<unsigned int>(count - 1));
   built.nodeOf.resize(static_cast<std::size_t>(count));
   std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
   for (int k = 0; k < count; ++k)
