@@ -29,15 +29,23 @@ inline constexpr std::size_t MIN_SHARED_BLOCK = 64;
 // Precondition: format may run concurrently with itself; it only reads shared data.
 // An exception thrown by format (allocation failure) or by consume is rethrown here once the
 // threads have stopped; no block after the failing one is consumed.
-template <class Block, class Format, class Consume>
-void formatInBlocks(std::size_t count, std::size_t blockSize, Format format, Consume consume) {
+// ready(block, records) is first called on the calling thread for every Block that blocks are
+// formatted into, once, with the most records a block gets, before any block is formatted: room
+// made there comes from the calling thread's heap, where the stages before left pages free, and not
+// from pages that each thread's own heap would have to fault in.
+template <class Block, class Ready, class Format, class Consume>
+void formatInBlocks(std::size_t count, std::size_t blockSize, Ready ready, Format format,
+                    Consume consume) {
   const unsigned int threads = static_cast<unsigned int>(std::max(omp_get_max_threads(), 1));
   const std::size_t slotCount = 2 * static_cast<std::size_t>(threads);
   blockSize = std::max<std::size_t>(
       1, std::min(blockSize, std::max(MIN_SHARED_BLOCK, (count + slotCount - 1) / slotCount)));
   const std::size_t blockCount = (count + blockSize - 1) / blockSize;
+  const std::size_t largest = std::min(blockSize, count); // records of the largest block
   if (blockCount <= 1 || slotCount == 2) {
     Block block;
+    if (blockCount > 0)
+      ready(block, largest);
     for (std::size_t k = 0; k < blockCount; ++k) {
       format(block, k * blockSize, std::min((k + 1) * blockSize, count));
       consume(block);
@@ -47,12 +55,21 @@ void formatInBlocks(std::size_t count, std::size_t blockSize, Format format, Con
   // Block k is formatted into slot k % slotCount: no thread formats more than slotCount - 1
   // blocks past the one being handed on, so the slot is free again by then.
   std::vector<Block> slots(slotCount);
+  for (std::size_t k = 0; k < std::min(slotCount, blockCount); ++k)
+    ready(slots[k], largest);
   kel::forEachBlockInOrder(
       count, blockSize, blockSize, threads, slotCount - 1,
       [&](std::size_t begin, std::size_t end) {
         format(slots[begin / blockSize % slotCount], begin, end);
       },
       [&](std::size_t k) { consume(slots[k % slotCount]); });
+}
+
+// The same with nothing made ready.
+template <class Block, class Format, class Consume>
+void formatInBlocks(std::size_t count, std::size_t blockSize, Format format, Consume consume) {
+  formatInBlocks<Block>(
+      count, blockSize, [](Block &, std::size_t) {}, format, consume);
 }
 
 } // namespace sunburst_cli

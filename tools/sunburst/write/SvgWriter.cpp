@@ -147,9 +147,9 @@ template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, in
   const Frame frame{picture.centreX, picture.centreY, decimals};
   formatInBlocks<std::string>(
       picture.sectors.size(), 2048,
+      [](std::string &block, std::size_t sectors) { block.reserve(sectors * 256); },
       [&](std::string &block, std::size_t begin, std::size_t end) {
         block.clear();
-        block.reserve((end - begin) * 256);
         for (std::size_t i = begin; i < end; ++i)
           writeSector(block, picture.sectors[i], frame);
       },

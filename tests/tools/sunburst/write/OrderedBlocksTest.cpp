@@ -1,12 +1,15 @@
 // formatInBlocks: every record formatted exactly once and consumed in order, whatever the
-// block size and thread count; a failure in one block reaches the caller.
+// block size and thread count; blocks made ready on the calling thread first; a failure in one
+// block reaches the caller.
 #include "write/OrderedBlocks.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 using sunburst_cli::formatInBlocks;
@@ -62,6 +65,59 @@ TEST(OrderedBlocks, FewRecordsAreSharedOutInSmallerBlocks) {
       expected.push_back(c.count % c.blockSize);
     }
     EXPECT_EQ(sizes, expected) << c.count << " records in blocks of " << c.blockSize;
+  }
+  omp_set_num_threads(threads);
+}
+
+TEST(OrderedBlocks, EveryBlockIsMadeReadyOnceOnTheCallingThreadBeforeAnyIsFormatted) {
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(4); // 8 blocks held at once
+  struct Block {
+    std::thread::id readiedBy;
+    std::size_t readiedFor = 0; // records
+    int readied = 0;
+    std::size_t records = 0;
+  };
+  struct Case {
+    std::size_t count, blockSize;
+    std::size_t readyCalls, readyFor;
+  };
+  const Case cases[] = {
+      {0, 100, 0, 0},       // nothing to format, nothing to make ready
+      {40, 5000, 1, 40},    // one block, on the calling thread
+      {1000, 5000, 8, 125}, // shared out in smaller blocks
+      {300, 100, 5, 64},    // fewer blocks than are held at once
+      {10000, 100, 8, 100}, // every block held at once used again
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " records in blocks of " << c.blockSize);
+    std::atomic<std::size_t> readyCalls{0}, formatted{0};
+    std::atomic<bool> readyAfterFormat{false};
+    std::size_t consumed = 0;
+    formatInBlocks<Block>(
+        c.count, c.blockSize,
+        [&](Block &block, std::size_t records) {
+          ++readyCalls;
+          readyAfterFormat = readyAfterFormat || formatted > 0;
+          block.readiedBy = std::this_thread::get_id();
+          block.readiedFor = records;
+          ++block.readied;
+        },
+        [&](Block &block, std::size_t begin, std::size_t end) {
+          ++formatted;
+          block.records = end - begin;
+        },
+        [&](const Block &block) {
+          EXPECT_EQ(block.readied, 1);
+          EXPECT_EQ(block.readiedBy, caller);
+          EXPECT_EQ(block.readiedFor, c.readyFor);
+          EXPECT_LE(block.records, block.readiedFor);
+          consumed += block.records;
+        });
+    EXPECT_EQ(readyCalls, c.readyCalls);
+    EXPECT_FALSE(readyAfterFormat);
+    EXPECT_EQ(consumed, c.count);
   }
   omp_set_num_threads(threads);
 }
