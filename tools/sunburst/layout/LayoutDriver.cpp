@@ -248,6 +248,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   CompactHierarchy compact(std::move(hierarchy));
   std::vector<double>().swap(built.subtreeSizes);
   std::vector<kel::node>().swap(built.nodeOf);
+  // The child lists go meanwhile too when the parents tell them, and come back after the run.
+  compact.setChildListsAside();
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -259,12 +261,14 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.notes = messages.lines();
   if (options.pictureOnly)
     keepPictureResults(result);
-  result.nodeOf = nodesByIndex(result.hierarchy, *result.graph);
   // The plug-in's scratch and the results dropped are free again but still in the process, in
   // holes between the results kept; the pages they held go back to the system before the
-  // subtree sizes, the labels and the picture take new ones. The labels come only now: the
-  // plug-in never reads them, and the run is the moment when the most is held.
-  giveBackFreePages(result.nodeOf.size());
+  // child lists, the index map, the subtree sizes, the labels and the picture take new ones.
+  // The labels come only now: the plug-in never reads them, and the run is the moment when the
+  // most is held.
+  giveBackFreePages(result.hierarchy.nodes.size());
+  result.hierarchy.restoreChildLists();
+  result.nodeOf = nodesByIndex(result.hierarchy, *result.graph);
   result.subtreeSizes.resize(result.nodeOf.size());
   for (std::size_t i = 0; i < result.nodeOf.size(); ++i)
     result.subtreeSizes[i] = built.metric->nodeValue(result.nodeOf[i]);

@@ -78,11 +78,22 @@ public:
   bool empty() const { return nodes.empty(); }
   int size() const { return static_cast<int>(nodes.size()); }
 
+  // Frees the child lists when the parents tell them: the nodes are in index pre-order and
+  // each names as its parent the node that lists it (the root none), so that the children of
+  // node i are the nodes naming i, in ascending order. Until restoreChildLists(), nothing may
+  // read a child list (nor preOrder or depths). Returns whether the lists went.
+  bool setChildListsAside();
+  // Makes the child lists that setChildListsAside freed again, from the parents; nothing when
+  // they were kept.
+  void restoreChildLists();
+
 private:
   // Appends node n's name, parent and children.
   void append(const HierarchyNode &n);
   // Makes room for `count` nodes with `nameBytes` of names and `childCount` children.
   void reserve(std::size_t count, std::size_t nameBytes, std::size_t childCount);
+
+  bool childListsAside_ = false;
 };
 
 } // namespace sunburst_cli

@@ -94,3 +94,43 @@ TEST(CompactHierarchy, AnEmptyHierarchyStaysEmpty) {
   EXPECT_TRUE(compact.preOrder().empty());
   EXPECT_TRUE(compact.depths().empty());
 }
+
+TEST(CompactHierarchy, ChildListsSetAsideComeBackFromTheParentsOnlyWhenTheyTellThem) {
+  // An index pre-order whose second child names the wrong parent: the lists cannot be told.
+  Hierarchy misnamed = inPreOrder();
+  misnamed.nodes[3].parent = 0;
+  Hierarchy deep; // a chain, then a fan: lists of every length in pre-order
+  deep.addNode("r", -1);
+  for (int i = 1; i < 5; ++i)
+    deep.addNode("c" + std::to_string(i), i - 1);
+  for (int i = 0; i < 4; ++i)
+    deep.addNode("f" + std::to_string(i), 2);
+  const struct {
+    const char *label;
+    Hierarchy tree;
+    bool toldByParents;
+  } cases[] = {{"in pre-order", inPreOrder(), true},
+               {"a chain and a fan", deep, true},
+               {"a lone root",
+                [] {
+                  Hierarchy t;
+                  t.addNode("only", -1, 9);
+                  return t;
+                }(),
+                true},
+               {"out of pre-order", outOfPreOrder(), false},
+               {"a node out of reach", brokenInvariant(), false},
+               {"a parent misnamed", misnamed, false}};
+  for (const auto &c : cases) {
+    CompactHierarchy compact(c.tree);
+    EXPECT_EQ(compact.setChildListsAside(), c.toldByParents) << c.label;
+    EXPECT_FALSE(compact.setChildListsAside()) << c.label << ": already aside or kept";
+    compact.restoreChildLists();
+    expectSameNodes(compact, c.tree, c.label);
+    EXPECT_EQ(compact.preOrder(), c.tree.preOrder()) << c.label;
+    compact.restoreChildLists(); // once back, nothing more happens
+    expectSameNodes(compact, c.tree, c.label);
+  }
+  CompactHierarchy empty{Hierarchy()};
+  EXPECT_FALSE(empty.setChildListsAside());
+}
