@@ -2,6 +2,7 @@
 // embedded default), prepares it, lays it out with the SunBurst plug-in and writes the picture
 // and optionally the table. Every failure is one line on standard error and a non-zero exit.
 #include "FreePages.h"
+#include "HeapReuse.h"
 #include "Options.h"
 #include "WorkerThreads.h"
 #include "layout/LayoutDriver.h"
@@ -284,8 +285,10 @@ int main(int argc, char **argv) {
     if (!parsed.run)
       return parsed.exitCode;
     // The embedded example is as small as an input gets.
-    startWorkerThreads(options.input.empty() ? std::optional<std::uint64_t>(0)
-                                             : regularFileSize(options.input));
+    const std::optional<std::uint64_t> inputBytes =
+        options.input.empty() ? std::optional<std::uint64_t>(0) : regularFileSize(options.input);
+    keepLargeBlocksInHeap(inputBytes);
+    startWorkerThreads(inputBytes);
     return runCommand(options);
   } catch (const std::bad_alloc &) {
     return fail("out of memory");
