@@ -248,8 +248,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   CompactHierarchy compact(std::move(hierarchy));
   std::vector<double>().swap(built.subtreeSizes);
   std::vector<kel::node>().swap(built.nodeOf);
-  // The child lists go meanwhile too when the parents tell them, and come back after the run.
-  compact.setChildListsAside();
+  // So do the parents and the child lists when the graph can tell them again.
+  compact.setStructureAside();
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -267,7 +267,12 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   // The labels come only now: the plug-in never reads them, and the run is the moment when the
   // most is held.
   giveBackFreePages(result.hierarchy.nodes.size());
-  result.hierarchy.restoreChildLists();
+  // The graph's node at position i is node i of a hierarchy whose structure was set aside.
+  const kel::Graph &graph = *result.graph;
+  result.hierarchy.restoreStructure([&graph](std::size_t i, const auto &add) {
+    graph.forEachChild(graph.nodeArray()[i],
+                       [&](kel::node child) { add(static_cast<int>(graph.nodePosition(child))); });
+  });
   result.nodeOf = nodesByIndex(result.hierarchy, *result.graph);
   result.subtreeSizes.resize(result.nodeOf.size());
   for (std::size_t i = 0; i < result.nodeOf.size(); ++i)

@@ -69,36 +69,18 @@ CompactHierarchy::CompactHierarchy(const Hierarchy &hierarchy) {
     append(n);
 }
 
-bool CompactHierarchy::setChildListsAside() {
-  if (childListsAside_ || nodes.empty() || nodes.parents_[0] != -1 || !inIndexPreOrder(nodes))
+bool CompactHierarchy::setStructureAside() {
+  if (structureAside_ || nodes.empty() || nodes.parents_[0] != -1 || !inIndexPreOrder(nodes))
     return false;
   for (std::size_t i = 0; i < nodes.size(); ++i)
     for (int child : nodes[i].children)
       if (nodes.parents_[static_cast<std::size_t>(child)] != static_cast<int>(i))
         return false;
+  std::vector<int>().swap(nodes.parents_);
   std::vector<int>().swap(nodes.children_);
   std::vector<std::uint32_t>().swap(nodes.childStarts_);
-  childListsAside_ = true;
+  structureAside_ = true;
   return true;
-}
-
-void CompactHierarchy::restoreChildLists() {
-  if (!childListsAside_)
-    return;
-  childListsAside_ = false;
-  // Every node but the root is listed once, by its parent: the lists are the nodes grouped by
-  // parent, ascending within each group.
-  const std::size_t count = nodes.size();
-  std::vector<std::uint32_t> &starts = nodes.childStarts_;
-  starts.assign(count + 1, 0);
-  for (std::size_t i = 1; i < count; ++i)
-    ++starts[static_cast<std::size_t>(nodes.parents_[i]) + 1];
-  for (std::size_t i = 0; i < count; ++i)
-    starts[i + 1] += starts[i];
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  nodes.children_.resize(count - 1);
-  for (std::size_t i = 1; i < count; ++i)
-    nodes.children_[next[static_cast<std::size_t>(nodes.parents_[i])]++] = static_cast<int>(i);
 }
 
 std::vector<int> CompactHierarchy::preOrder() const {

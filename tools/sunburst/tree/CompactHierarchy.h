@@ -43,8 +43,9 @@ class CompactNodes {
 public:
   // Node i. \pre 0 <= i < size().
   CompactNode operator[](std::size_t i) const;
-  std::size_t size() const { return parents_.size(); }
-  bool empty() const { return parents_.empty(); }
+  // The number of nodes; the names' starts end with the end of the last name.
+  std::size_t size() const { return nameStarts_.size() < 2 ? 0 : nameStarts_.size() - 1; }
+  bool empty() const { return size() == 0; }
 
 private:
   friend class CompactHierarchy;
@@ -78,14 +79,32 @@ public:
   bool empty() const { return nodes.empty(); }
   int size() const { return static_cast<int>(nodes.size()); }
 
-  // Frees the child lists when the parents tell them: the nodes are in index pre-order and
-  // each names as its parent the node that lists it (the root none), so that the children of
-  // node i are the nodes naming i, in ascending order. Until restoreChildLists(), nothing may
-  // read a child list (nor preOrder or depths). Returns whether the lists went.
-  bool setChildListsAside();
-  // Makes the child lists that setChildListsAside freed again, from the parents; nothing when
-  // they were kept.
-  void restoreChildLists();
+  // Frees the parents and the child lists when the nodes are in index pre-order and each
+  // names as its parent the node that lists it (the root none): the child lists then tell the
+  // parents, and a graph made of them in index order, with its edges in list order, tells the
+  // lists. Until restoreStructure(), nothing may read a parent or a child list (nor preOrder or
+  // depths). Returns whether they went.
+  bool setStructureAside();
+  // Makes the parents and child lists that setStructureAside freed again: childrenOf(i, add)
+  // calls add(c) for every child c of node i, in order. Nothing when they were kept.
+  template <class ChildrenOf> void restoreStructure(const ChildrenOf &childrenOf) {
+    if (!structureAside_)
+      return;
+    structureAside_ = false;
+    const std::size_t count = nodes.size();
+    nodes.parents_.assign(count, -1);
+    nodes.childStarts_.reserve(count + 1);
+    nodes.childStarts_.push_back(0);
+    // Every node but the root is listed once.
+    nodes.children_.reserve(count - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      childrenOf(i, [this, i](int child) {
+        nodes.children_.push_back(child);
+        nodes.parents_[static_cast<std::size_t>(child)] = static_cast<int>(i);
+      });
+      nodes.childStarts_.push_back(static_cast<std::uint32_t>(nodes.children_.size()));
+    }
+  }
 
 private:
   // Appends node n's name, parent and children.
@@ -93,7 +112,7 @@ private:
   // Makes room for `count` nodes with `nameBytes` of names and `childCount` children.
   void reserve(std::size_t count, std::size_t nameBytes, std::size_t childCount);
 
-  bool childListsAside_ = false;
+  bool structureAside_ = false;
 };
 
 } // namespace sunburst_cli

@@ -95,8 +95,8 @@ TEST(CompactHierarchy, AnEmptyHierarchyStaysEmpty) {
   EXPECT_TRUE(compact.depths().empty());
 }
 
-TEST(CompactHierarchy, ChildListsSetAsideComeBackFromTheParentsOnlyWhenTheyTellThem) {
-  // An index pre-order whose second child names the wrong parent: the lists cannot be told.
+TEST(CompactHierarchy, AStructureSetAsideComesBackFromTheChildListsOnlyWhenTheyTellIt) {
+  // An index pre-order whose second child names the wrong parent: the lists do not tell it.
   Hierarchy misnamed = inPreOrder();
   misnamed.nodes[3].parent = 0;
   Hierarchy deep; // a chain, then a fan: lists of every length in pre-order
@@ -108,7 +108,7 @@ TEST(CompactHierarchy, ChildListsSetAsideComeBackFromTheParentsOnlyWhenTheyTellT
   const struct {
     const char *label;
     Hierarchy tree;
-    bool toldByParents;
+    bool toldByLists;
   } cases[] = {{"in pre-order", inPreOrder(), true},
                {"a chain and a fan", deep, true},
                {"a lone root",
@@ -122,15 +122,22 @@ TEST(CompactHierarchy, ChildListsSetAsideComeBackFromTheParentsOnlyWhenTheyTellT
                {"a node out of reach", brokenInvariant(), false},
                {"a parent misnamed", misnamed, false}};
   for (const auto &c : cases) {
-    CompactHierarchy compact(c.tree);
-    EXPECT_EQ(compact.setChildListsAside(), c.toldByParents) << c.label;
-    EXPECT_FALSE(compact.setChildListsAside()) << c.label << ": already aside or kept";
-    compact.restoreChildLists();
-    expectSameNodes(compact, c.tree, c.label);
-    EXPECT_EQ(compact.preOrder(), c.tree.preOrder()) << c.label;
-    compact.restoreChildLists(); // once back, nothing more happens
-    expectSameNodes(compact, c.tree, c.label);
+    const Hierarchy &tree = c.tree;
+    const auto childrenOf = [&tree](std::size_t i, const auto &add) {
+      for (int child : tree.nodes[i].children)
+        add(child);
+    };
+    CompactHierarchy compact(tree);
+    EXPECT_EQ(compact.setStructureAside(), c.toldByLists) << c.label;
+    EXPECT_EQ(compact.size(), tree.size()) << c.label;
+    EXPECT_FALSE(compact.setStructureAside()) << c.label << ": already aside or kept";
+    compact.restoreStructure(childrenOf);
+    expectSameNodes(compact, tree, c.label);
+    EXPECT_EQ(compact.preOrder(), tree.preOrder()) << c.label;
+    EXPECT_EQ(compact.depths(), tree.depths()) << c.label;
+    compact.restoreStructure(childrenOf); // once back, nothing more happens
+    expectSameNodes(compact, tree, c.label);
   }
   CompactHierarchy empty{Hierarchy()};
-  EXPECT_FALSE(empty.setChildListsAside());
+  EXPECT_FALSE(empty.setStructureAside());
 }
