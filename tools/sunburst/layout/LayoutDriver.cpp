@@ -249,7 +249,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   std::vector<double>().swap(built.subtreeSizes);
   std::vector<kel::node>().swap(built.nodeOf);
   // So do the parents and the child lists when the graph can tell them again.
-  compact.setStructureAside();
+  const bool inIndexOrder = compact.setStructureAside();
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -261,19 +261,20 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.notes = messages.lines();
   if (options.pictureOnly)
     keepPictureResults(result);
-  // The plug-in's scratch and the results dropped are free again but still in the process, in
-  // holes between the results kept; the pages they held go back to the system before the
-  // child lists, the index map, the subtree sizes, the labels and the picture take new ones.
-  // The labels come only now: the plug-in never reads them, and the run is the moment when the
-  // most is held.
-  giveBackFreePages(result.hierarchy.nodes.size());
-  // The graph's node at position i is node i of a hierarchy whose structure was set aside.
+  // The graph's node at position i is node i of a hierarchy whose structure was set aside, so
+  // that the index map is the graph's node array.
   const kel::Graph &graph = *result.graph;
   result.hierarchy.restoreStructure([&graph](std::size_t i, const auto &add) {
     graph.forEachChild(graph.nodeArray()[i],
                        [&](kel::node child) { add(static_cast<int>(graph.nodePosition(child))); });
   });
-  result.nodeOf = nodesByIndex(result.hierarchy, *result.graph);
+  result.nodeOf = inIndexOrder ? graph.nodeArray() : nodesByIndex(result.hierarchy, graph);
+  // The plug-in's scratch and the results dropped are free again but still in the process, in
+  // holes between the results kept (the structure and the index map above took some of them);
+  // the pages they held go back to the system before the subtree sizes, the labels and the
+  // picture take new ones. The labels come only now: the plug-in never reads them, and the run
+  // is the moment when the most is held.
+  giveBackFreePages(result.nodeOf.size());
   result.subtreeSizes.resize(result.nodeOf.size());
   for (std::size_t i = 0; i < result.nodeOf.size(); ++i)
     result.subtreeSizes[i] = built.metric->nodeValue(result.nodeOf[i]);

@@ -70,12 +70,13 @@ CompactHierarchy::CompactHierarchy(const Hierarchy &hierarchy) {
 }
 
 bool CompactHierarchy::setStructureAside() {
-  if (structureAside_ || nodes.empty() || nodes.parents_[0] != -1 || !inIndexPreOrder(nodes))
+  if (structureAside_ || nodes.empty() || nodes.parents_[0] != -1)
     return false;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    for (int child : nodes[i].children)
-      if (nodes.parents_[static_cast<std::size_t>(child)] != static_cast<int>(i))
-        return false;
+  const std::vector<int> &parents = nodes.parents_;
+  if (!inIndexPreOrder(nodes, [&parents](int child, int parent) {
+        return parents[static_cast<std::size_t>(child)] == parent;
+      }))
+    return false;
   std::vector<int>().swap(nodes.parents_);
   std::vector<int>().swap(nodes.children_);
   std::vector<std::uint32_t>().swap(nodes.childStarts_);
