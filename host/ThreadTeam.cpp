@@ -5,6 +5,7 @@
 
 #include <omp.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,10 @@ namespace {
 
 // Stack of each started thread.
 constexpr std::size_t STACK_BYTES = std::size_t(1) << 20;
+// How long a team's thread spins for its loop before it sleeps: a sleeping thread can take
+// hundreds of microseconds to wake on a machine whose idle cores sleep too, far more than the
+// serial work a caller usually does between starting a team and running its loop.
+constexpr std::chrono::microseconds TEAM_SPIN(0);
 
 // Whether this thread is running a chunk of forEachChunk.
 thread_local bool inChunk = false;
@@ -214,7 +219,131 @@ template <class Work> std::vector<pthread_t> startWorkers(Work &work, unsigned i
   return started;
 }
 
+// Starts one thread on entry(argument) with a small stack, on the processors of `cpus` when it
+// is not null; whether it started.
+bool startThread(void *(*entry)(void *), void *argument, const cpu_set_t *cpus, pthread_t &thread) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0)
+    return false;
+  pthread_attr_setstacksize(&attributes, STACK_BYTES);
+  if (cpus != nullptr)
+    pthread_attr_setaffinity_np(&attributes, sizeof *cpus, cpus);
+  const bool started = pthread_create(&thread, &attributes, entry, argument) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
 } // namespace
+
+// What a team's threads share. threads[0] is written by the calling thread, the others by
+// threads[0] as it starts them, `launched` of them in all, read once it is joined.
+struct ThreadTeam::Shared {
+  std::vector<pthread_t> threads;
+  std::size_t launched = 0;
+  bool first = false;
+  bool used = false;
+  bool joined = false;
+  // The processors the team runs on: the caller's, less the one it was on when it started
+  // the team. A thread started on any processor goes, while that one looks idle, to the
+  // processor of the thread that starts it, and waits there until the caller is preempted,
+  // which took some 3.5 ms; kept off it, it runs within a few hundred microseconds.
+  cpu_set_t cpus;
+  bool placed = false;
+  std::mutex mutex;
+  std::condition_variable posted;
+  // The loop to work on, or the word that none comes; both under mutex.
+  BlockLoop *loop = nullptr;
+  bool stop = false;
+
+  // A member's life: waits for the loop and works on it.
+  void serve() {
+    BlockLoop *work = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      posted.wait(lock, [this] { return loop != nullptr || stop; });
+      work = loop;
+    }
+    if (work != nullptr)
+      work->work();
+  }
+  // Where a member is started.
+  const cpu_set_t *where() const { return placed ? &cpus : nullptr; }
+};
+
+namespace {
+
+void *serveTeam(void *shared) {
+  static_cast<ThreadTeam::Shared *>(shared)->serve();
+  return nullptr;
+}
+
+// The first member starts the others before it serves.
+void *launchTeam(void *argument) {
+  auto &shared = *static_cast<ThreadTeam::Shared *>(argument);
+  std::size_t k = 1;
+  while (k < shared.threads.size() &&
+         startThread(serveTeam, &shared, shared.where(), shared.threads[k]))
+    ++k;
+  shared.launched = k - 1;
+  shared.serve();
+  return nullptr;
+}
+
+} // namespace
+
+ThreadTeam::ThreadTeam(unsigned int threads) : shared_(std::make_unique<Shared>()) {
+  if (threads < 2)
+    return;
+  Shared &s = *shared_;
+  const int here = sched_getcpu();
+  if (here >= 0 && pthread_getaffinity_np(pthread_self(), sizeof s.cpus, &s.cpus) == 0) {
+    CPU_CLR(here, &s.cpus);
+    s.placed = CPU_COUNT(&s.cpus) > 0;
+  }
+  s.threads.resize(threads - 1);
+  s.first = startThread(launchTeam, &s, s.where(), s.threads[0]);
+}
+
+ThreadTeam::~ThreadTeam() {
+  join();
+}
+
+void ThreadTeam::join() {
+  Shared &s = *shared_;
+  if (s.joined)
+    return;
+  s.joined = true;
+  if (!s.first)
+    return;
+  {
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.stop = true;
+  }
+  s.posted.notify_all();
+  pthread_join(s.threads[0], nullptr);
+  for (std::size_t k = 1; k <= s.launched; ++k)
+    pthread_join(s.threads[k], nullptr);
+}
+
+void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
+                                     std::size_t ahead,
+                                     const std::function<void(std::size_t, std::size_t)> &compute,
+                                     const std::function<void(std::size_t)> &consume) {
+  Shared &s = *shared_;
+  BlockLoop loop(count, block, chunk, ahead, compute, consume);
+  if (!s.used && s.first) {
+    {
+      const std::lock_guard<std::mutex> lock(s.mutex);
+      s.loop = &loop;
+    }
+    s.posted.notify_all();
+  }
+  s.used = true;
+  loop.lead();
+  // The loop's threads end with it: none may still be reading it.
+  join();
+  loop.finish();
+}
 
 unsigned int teamFor(std::size_t count, std::size_t grain) {
   if (inChunk || omp_in_parallel())

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace kel {
 
@@ -37,5 +38,36 @@ void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk
                          unsigned int threads, std::size_t ahead,
                          const std::function<void(std::size_t, std::size_t)> &compute,
                          const std::function<void(std::size_t)> &consume);
+
+// Threads started before the one ordered block loop they are for, so that a caller with serial
+// work to do first finds them running when the loop begins, rather than paying for their start
+// then. The calling thread starts one of them, which starts the others, all kept off the
+// processor the caller is on. Until the loop comes they sleep; they end with the loop, or with
+// the team when no loop is run, so that none outlives it.
+class ThreadTeam {
+public:
+  // Starts threads - 1 threads (none when threads < 2); fewer when the system refuses some.
+  explicit ThreadTeam(unsigned int threads);
+  // Ends the threads, telling them first that no loop comes when none was run.
+  ~ThreadTeam();
+  ThreadTeam(const ThreadTeam &) = delete;
+  ThreadTeam &operator=(const ThreadTeam &) = delete;
+
+  // kel::forEachBlockInOrder on the calling thread and the team's threads, which end with it.
+  // A team runs one loop at most; a second one runs on the calling thread alone.
+  void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
+                           std::size_t ahead,
+                           const std::function<void(std::size_t, std::size_t)> &compute,
+                           const std::function<void(std::size_t)> &consume);
+
+  // What the team's threads share, known to the threads' own code only.
+  struct Shared;
+
+private:
+  // Joins every started thread, telling the waiting ones first that no loop comes.
+  void join();
+
+  std::unique_ptr<Shared> shared_;
+};
 
 } // namespace kel

@@ -239,14 +239,19 @@ SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, 
   return placed;
 }
 
-// Every rank's geometry, which depends on its own range only, block by block of ranks by a team
-// sized to the tree, each block handed to write(PlacedBlock &) on the calling thread in rank
-// order; order[k] is the node of rank k. Up to `ahead` blocks past the one being written are
-// computed meanwhile: 0 unless the writes observe nothing, since the team reads the graph while
-// observers could change it. The ranges go part by part as the blocks are written.
+// The team that places the sectors of a tree of `count` nodes.
+unsigned int placementTeam(std::size_t count) {
+  return kel::teamFor(count, GEOMETRY_GRAIN);
+}
+
+// Every rank's geometry, which depends on its own range only, block by block of ranks by `team`
+// (of placementTeam(order.size()) threads), each block handed to write(PlacedBlock &) on the
+// calling thread in rank order; order[k] is the node of rank k. Up to `ahead` blocks past the one
+// being written are computed meanwhile: 0 unless the writes observe nothing, since the team reads
+// the graph while observers could change it. The ranges go part by part as the blocks are written.
 template <class Write>
-void placeSectors(const std::vector<kel::node> &order, SectorSpans placed, const BoxSlots &boxes,
-                  std::size_t ahead, Write &&write) {
+void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, SectorSpans placed,
+                  const BoxSlots &boxes, std::size_t ahead, Write &&write) {
   const std::size_t count = order.size();
   RankSpans &spans = placed.spans;
   const Rings &rings = placed.rings;
@@ -314,8 +319,7 @@ void placeSectors(const std::vector<kel::node> &order, SectorSpans placed, const
     write(block);
   };
   // The team's threads end with the loop; a failure on any of them is thrown here after it.
-  kel::forEachBlockInOrder(count, PLACEMENT_BLOCK, GEOMETRY_CHUNK,
-                           kel::teamFor(count, GEOMETRY_GRAIN), ahead, placeRange, writeBlock);
+  team.forEachBlockInOrder(count, PLACEMENT_BLOCK, GEOMETRY_CHUNK, ahead, placeRange, writeBlock);
 }
 
 // Writes the placed outlines and labels in pre-order, block after block. While nothing
@@ -470,6 +474,9 @@ bool SunBurst::run() {
     return false;
   }
   RankedTree &tree = *ranking;
+  // Started now, the placement's threads are running by the time the weights and the spans
+  // are known.
+  kel::ThreadTeam team(placementTeam(tree.size()));
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
     kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
@@ -510,7 +517,7 @@ bool SunBurst::run() {
   std::vector<kel::Coord> centres(nodes.size());
   std::vector<kel::Size> sizes(nodes.size());
   SectorWriter writer(*graph, tree.order, polygons);
-  placeSectors(tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
+  placeSectors(team, tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
                writer.batch() ? PLACEMENT_AHEAD : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   const bool boxesKnown = writer.finish();
@@ -560,8 +567,9 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
   for (std::size_t k = 0; k < tree.size(); ++k)
     weight[k] = weights[tree.order[k]];
   SectorWriter writer(*graph, tree.order, polygons);
+  kel::ThreadTeam team(placementTeam(tree.size()));
   placeSectors(
-      tree.order,
+      team, tree.order,
       spanSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface),
       BoxSlots{graph, nullptr, nullptr}, writer.batch() ? PLACEMENT_AHEAD : 0,
       [&writer](PlacedBlock &block) { writer.write(block); });

@@ -1,5 +1,6 @@
-// The chunked loop on threads started for it: every index once, in whole chunks, on several
-// threads when asked, none left behind, failures rethrown; and the team sized to the work.
+// The chunked loops on threads started for them, or started ahead as a team: every index once,
+// in whole chunks, on several threads when asked, none left behind, failures rethrown; and the
+// team sized to the work.
 #include "host/ThreadTeam.h"
 #include "support/LiveThreads.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -114,6 +116,25 @@ TEST(ForEachChunk, RethrowsTheFailureAfterEveryThreadHasEnded) {
   }
 }
 
+// The ordered block loop, on threads it starts itself or on a team started before it.
+enum class Start { ByTheLoop, AsATeam };
+
+void blocksInOrder(Start start, std::size_t count, std::size_t block, std::size_t chunk,
+                   unsigned int threads, std::size_t ahead,
+                   const std::function<void(std::size_t, std::size_t)> &compute,
+                   const std::function<void(std::size_t)> &consume) {
+  if (start == Start::ByTheLoop) {
+    forEachBlockInOrder(count, block, chunk, threads, ahead, compute, consume);
+    return;
+  }
+  ThreadTeam team(threads);
+  team.forEachBlockInOrder(count, block, chunk, ahead, compute, consume);
+}
+
+const char *startName(Start start) {
+  return start == Start::ByTheLoop ? "loop" : "team";
+}
+
 struct BlockCase {
   std::size_t count, block, chunk;
   unsigned int threads;
@@ -124,71 +145,128 @@ TEST(ForEachBlockInOrder, ConsumesWholeBlocksInOrderNeverTooFarAhead) {
   const BlockCase cases[] = {{0, 4, 2, 3, 1},     {1, 4, 2, 3, 1},     {10, 4, 4, 1, 1},
                              {1000, 64, 7, 4, 0}, {1000, 64, 8, 4, 2}, {5000, 100, 10, 8, 1},
                              {300, 300, 1, 4, 3}};
-  for (const BlockCase &c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.count << " in blocks of " << c.block << ", chunks of " << c.chunk << " on "
-                 << c.threads << ", " << c.ahead << " ahead");
-    std::vector<std::atomic<int>> hits(c.count);
-    std::atomic<std::size_t> consumed{0};
-    std::atomic<bool> consuming{false};
-    std::atomic<int> faults{0};
-    std::vector<std::size_t> order;
-    forEachBlockInOrder(
-        c.count, c.block, c.chunk, c.threads, c.ahead,
-        [&](std::size_t begin, std::size_t end) {
-          const std::size_t b = begin / c.block;
-          // A chunk lies in one block, starts on a chunk boundary of it, and its block is at
-          // most `ahead` past the ones consumed so far.
-          if ((begin - b * c.block) % c.chunk != 0 || end > std::min(c.count, (b + 1) * c.block) ||
-              end - begin > c.chunk || b > consumed + c.ahead || (c.ahead == 0 && consuming))
-            ++faults;
-          for (std::size_t i = begin; i < end; ++i)
-            ++hits[i];
-        },
-        [&](std::size_t b) {
-          consuming = true;
-          for (std::size_t i = b * c.block; i < std::min(c.count, (b + 1) * c.block); ++i)
-            if (hits[i] != 1)
+  for (const Start start : {Start::ByTheLoop, Start::AsATeam})
+    for (const BlockCase &c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.count << " in blocks of " << c.block << ", chunks of "
+                                        << c.chunk << " on " << c.threads << ", " << c.ahead
+                                        << " ahead, threads started by the " << startName(start));
+      std::vector<std::atomic<int>> hits(c.count);
+      std::atomic<std::size_t> consumed{0};
+      std::atomic<bool> consuming{false};
+      std::atomic<int> faults{0};
+      std::vector<std::size_t> order;
+      blocksInOrder(
+          start, c.count, c.block, c.chunk, c.threads, c.ahead,
+          [&](std::size_t begin, std::size_t end) {
+            const std::size_t b = begin / c.block;
+            // A chunk lies in one block, starts on a chunk boundary of it, and its block is at
+            // most `ahead` past the ones consumed so far.
+            if ((begin - b * c.block) % c.chunk != 0 ||
+                end > std::min(c.count, (b + 1) * c.block) || end - begin > c.chunk ||
+                b > consumed + c.ahead || (c.ahead == 0 && consuming))
               ++faults;
-          order.push_back(b);
-          consuming = false;
-          ++consumed;
-        });
-    EXPECT_EQ(faults, 0);
-    for (std::size_t i = 0; i < c.count; ++i)
-      ASSERT_EQ(hits[i], 1) << i;
-    std::vector<std::size_t> expected((c.count + c.block - 1) / c.block);
-    for (std::size_t b = 0; b < expected.size(); ++b)
-      expected[b] = b;
-    EXPECT_EQ(order, expected);
-  }
+            for (std::size_t i = begin; i < end; ++i)
+              ++hits[i];
+          },
+          [&](std::size_t b) {
+            consuming = true;
+            for (std::size_t i = b * c.block; i < std::min(c.count, (b + 1) * c.block); ++i)
+              if (hits[i] != 1)
+                ++faults;
+            order.push_back(b);
+            consuming = false;
+            ++consumed;
+          });
+      EXPECT_EQ(faults, 0);
+      for (std::size_t i = 0; i < c.count; ++i)
+        ASSERT_EQ(hits[i], 1) << i;
+      std::vector<std::size_t> expected((c.count + c.block - 1) / c.block);
+      for (std::size_t b = 0; b < expected.size(); ++b)
+        expected[b] = b;
+      EXPECT_EQ(order, expected);
+    }
 }
 
 TEST(ForEachBlockInOrder, StopsAtTheFirstFailureAndRethrowsIt) {
-  for (unsigned int threads : {1u, 4u}) {
-    for (const bool inConsume : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << threads << (inConsume ? " consume" : " compute"));
-      const std::size_t before = liveThreads();
-      std::mutex mutex;
-      std::vector<std::size_t> order;
-      EXPECT_THROW(forEachBlockInOrder(
-                       1000, 100, 10, threads, 2,
-                       [&](std::size_t begin, std::size_t) {
-                         if (!inConsume && begin == 350)
-                           throw std::runtime_error("chunk at 350");
-                       },
-                       [&](std::size_t b) {
-                         order.push_back(b);
-                         if (inConsume && b == 3)
-                           throw std::runtime_error("block 3");
-                       }),
-                   std::runtime_error);
-      EXPECT_TRUE(threadsBackTo(before));
-      // Blocks before the failing one are consumed, none after it.
-      const std::vector<std::size_t> expected =
-          inConsume ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0, 1, 2};
-      EXPECT_EQ(order, expected);
+  for (const Start start : {Start::ByTheLoop, Start::AsATeam})
+    for (unsigned int threads : {1u, 4u}) {
+      for (const bool inConsume : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << threads << (inConsume ? " consume" : " compute")
+                                          << " started by the " << startName(start));
+        const std::size_t before = liveThreads();
+        std::mutex mutex;
+        std::vector<std::size_t> order;
+        EXPECT_THROW(blocksInOrder(
+                         start, 1000, 100, 10, threads, 2,
+                         [&](std::size_t begin, std::size_t) {
+                           if (!inConsume && begin == 350)
+                             throw std::runtime_error("chunk at 350");
+                         },
+                         [&](std::size_t b) {
+                           order.push_back(b);
+                           if (inConsume && b == 3)
+                             throw std::runtime_error("block 3");
+                         }),
+                     std::runtime_error);
+        EXPECT_TRUE(threadsBackTo(before));
+        // Blocks before the failing one are consumed, none after it.
+        const std::vector<std::size_t> expected =
+            inConsume ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0, 1, 2};
+        EXPECT_EQ(order, expected);
+      }
     }
+}
+
+TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
+  const std::size_t before = liveThreads();
+  std::set<std::thread::id> seen;
+  {
+    ThreadTeam team(4);
+    // Serial work before the loop, which the team's threads wait for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::mutex mutex;
+    // Every chunk waits until a second thread has taken one (or ten seconds have passed).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    team.forEachBlockInOrder(
+        64, 16, 1, 1,
+        [&](std::size_t, std::size_t) {
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(std::this_thread::get_id());
+          }
+          for (;;) {
+            {
+              std::lock_guard<std::mutex> lock(mutex);
+              if (seen.size() >= 2)
+                return;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+              return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+        },
+        [](std::size_t) {});
+    // The loop's threads have ended with it.
+    EXPECT_TRUE(threadsBackTo(before));
+    // A second loop runs on the calling thread alone, still in order.
+    std::set<std::thread::id> second;
+    std::vector<std::size_t> order;
+    team.forEachBlockInOrder(
+        10, 3, 1, 2, [&](std::size_t, std::size_t) { second.insert(std::this_thread::get_id()); },
+        [&](std::size_t b) { order.push_back(b); });
+    EXPECT_EQ(second, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3}));
+  }
+  EXPECT_GE(seen.size(), 2u);
+  EXPECT_LE(seen.size(), 4u);
+}
+
+TEST(ThreadTeam, ATeamWithoutALoopEndsItsThreads) {
+  const std::size_t before = liveThreads();
+  for (unsigned int threads : {0u, 1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    { ThreadTeam team(threads); }
+    EXPECT_TRUE(threadsBackTo(before));
   }
 }
 
