@@ -12,6 +12,7 @@
 #include "properties/VectorProperties.h"
 #include "sunburst/SunBurstResults.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <unistd.h>
@@ -22,6 +23,8 @@ namespace sunburst_cli {
 namespace {
 
 const char *const PLUGIN_NAME = "SunBurst";
+// Nodes a worker thread takes at a time when a hierarchy's structure is made again.
+constexpr long RESTORE_RANGE = 16384;
 
 #ifdef SUNBURST_MODULE_FILE_NAME
 const char *const MODULE_FILE_NAME = SUNBURST_MODULE_FILE_NAME;
@@ -263,11 +266,22 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
     keepPictureResults(result);
   // The graph's node at position i is node i of a hierarchy whose structure was set aside, so
   // that the index map is the graph's node array.
+  // The nodes are read on the worker threads, a range of them each.
   const kel::Graph &graph = *result.graph;
-  result.hierarchy.restoreStructure([&graph](std::size_t i, const auto &add) {
-    graph.forEachChild(graph.nodeArray()[i],
-                       [&](kel::node child) { add(static_cast<int>(graph.nodePosition(child))); });
-  });
+  result.hierarchy.restoreStructure(
+      [&graph](std::size_t i) { return graph.childCount(graph.nodeArray()[i]); },
+      [&graph](std::size_t i, const auto &add) {
+        graph.forEachChild(graph.nodeArray()[i], [&](kel::node child) {
+          add(static_cast<int>(graph.nodePosition(child)));
+        });
+      },
+      [](std::size_t count, const auto &fill) {
+        const long nodes = static_cast<long>(count);
+#pragma omp parallel for schedule(static, 1) if (nodes >= 2 * RESTORE_RANGE)
+        for (long begin = 0; begin < nodes; begin += RESTORE_RANGE)
+          fill(static_cast<std::size_t>(begin),
+               static_cast<std::size_t>(std::min(nodes, begin + RESTORE_RANGE)));
+      });
   result.nodeOf = inIndexOrder ? graph.nodeArray() : nodesByIndex(result.hierarchy, graph);
   // The plug-in's scratch and the results dropped are free again but still in the process, in
   // holes between the results kept (the structure and the index map above took some of them);

@@ -85,25 +85,36 @@ public:
   // lists. Until restoreStructure(), nothing may read a parent or a child list (nor preOrder or
   // depths). Returns whether they went.
   bool setStructureAside();
-  // Makes the parents and child lists that setStructureAside freed again: childrenOf(i, add)
-  // calls add(c) for every child c of node i, in order. Nothing when they were kept.
-  template <class ChildrenOf> void restoreStructure(const ChildrenOf &childrenOf) {
+  // Makes the parents and child lists that setStructureAside freed again: childCount(i) is the
+  // number of children of node i, and childrenOf(i, add) calls add(c) for every child c of node
+  // i, in order. inRanges(count, fill) calls fill(begin, end) on ranges that cover [0, count)
+  // once each, in any order and perhaps on several threads at once, which childrenOf must then
+  // allow. Nothing when they were kept.
+  template <class ChildCount, class ChildrenOf, class InRanges>
+  void restoreStructure(const ChildCount &childCount, const ChildrenOf &childrenOf,
+                        const InRanges &inRanges) {
     if (!structureAside_)
       return;
     structureAside_ = false;
     const std::size_t count = nodes.size();
+    std::vector<std::uint32_t> &starts = nodes.childStarts_;
+    starts.resize(count + 1);
+    starts[0] = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      starts[i + 1] = starts[i] + static_cast<std::uint32_t>(childCount(i));
+    nodes.children_.resize(starts[count]);
     nodes.parents_.assign(count, -1);
-    nodes.childStarts_.reserve(count + 1);
-    nodes.childStarts_.push_back(0);
-    // Every node but the root is listed once.
-    nodes.children_.reserve(count - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      childrenOf(i, [this, i](int child) {
-        nodes.children_.push_back(child);
-        nodes.parents_[static_cast<std::size_t>(child)] = static_cast<int>(i);
-      });
-      nodes.childStarts_.push_back(static_cast<std::uint32_t>(nodes.children_.size()));
-    }
+    int *const children = nodes.children_.data();
+    int *const parents = nodes.parents_.data();
+    inRanges(count, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        int *at = children + starts[i];
+        childrenOf(i, [&at, parents, i](int child) {
+          *at++ = child;
+          parents[child] = static_cast<int>(i);
+        });
+      }
+    });
   }
 
 private:

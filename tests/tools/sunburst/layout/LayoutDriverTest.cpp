@@ -235,6 +235,42 @@ TEST(LayOut, EveryIndexKeepsItsOwnNodeWhenIndicesAreNotInPreOrder) {
   }
 }
 
+TEST(LayOut, ALargeTreeInIndexPreOrderComesBackWithItsStructure) {
+  // Large enough for its structure to be made again on several threads: nodes added in
+  // pre-order, 1 to 4 children each down to depth 9, node k of a level with k % 4 + 1.
+  Hierarchy t;
+  std::vector<std::pair<int, int>> stack{{t.addNode("root", -1), 0}};
+  while (!stack.empty() && t.size() < 50000) {
+    const auto [at, depth] = stack.back();
+    stack.pop_back();
+    if (depth == 9)
+      continue;
+    const int children = t.size() % 4 + 1;
+    std::vector<int> added;
+    for (int c = 0; c < children; ++c)
+      added.push_back(t.addNode("n" + std::to_string(t.size()), at, 1.0 + c));
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+      stack.emplace_back(*it, depth + 1);
+  }
+  // Children added in turn are not in pre-order: renumber into it.
+  const std::vector<int> order = t.preOrder();
+  Hierarchy renumbered;
+  std::vector<int> newIndex(t.nodes.size());
+  for (int i : order)
+    newIndex[i] = renumbered.addNode(t.nodes[i].name, i == 0 ? -1 : newIndex[t.nodes[i].parent],
+                                     t.nodes[i].size);
+  ASSERT_GT(renumbered.size(), 40000);
+  const LaidOutTree out = layOutOk(renumbered, LayoutOptions());
+  ASSERT_EQ(out.hierarchy.size(), renumbered.size());
+  EXPECT_EQ(out.nodeOf, out.graph->nodeArray());
+  for (int i = 0; i < renumbered.size(); ++i) {
+    const CompactNode n = out.hierarchy.nodes[static_cast<std::size_t>(i)];
+    ASSERT_EQ(n.parent, renumbered.nodes[i].parent) << "node " << i;
+    ASSERT_EQ(std::vector<int>(n.children.begin(), n.children.end()), renumbered.nodes[i].children)
+        << "node " << i;
+  }
+}
+
 TEST(LayOut, ATreeRootedOutOfTheFirstNodesReachKeepsEveryIndexOnItsOwnNode) {
   // A hierarchy that breaks its invariant and still makes a tree: the node after the first's
   // subtree lists the first as its child, so the graph's root is the last node created.

@@ -123,20 +123,35 @@ TEST(CompactHierarchy, AStructureSetAsideComesBackFromTheChildListsOnlyWhenTheyT
                {"a parent misnamed", misnamed, false}};
   for (const auto &c : cases) {
     const Hierarchy &tree = c.tree;
+    const auto childCount = [&tree](std::size_t i) { return tree.nodes[i].children.size(); };
     const auto childrenOf = [&tree](std::size_t i, const auto &add) {
       for (int child : tree.nodes[i].children)
         add(child);
     };
-    CompactHierarchy compact(tree);
-    EXPECT_EQ(compact.setStructureAside(), c.toldByLists) << c.label;
-    EXPECT_EQ(compact.size(), tree.size()) << c.label;
-    EXPECT_FALSE(compact.setStructureAside()) << c.label << ": already aside or kept";
-    compact.restoreStructure(childrenOf);
-    expectSameNodes(compact, tree, c.label);
-    EXPECT_EQ(compact.preOrder(), tree.preOrder()) << c.label;
-    EXPECT_EQ(compact.depths(), tree.depths()) << c.label;
-    compact.restoreStructure(childrenOf); // once back, nothing more happens
-    expectSameNodes(compact, tree, c.label);
+    // All at once, and one node at a time from the last.
+    const auto atOnce = [](std::size_t count, const auto &fill) { fill(0, count); };
+    const auto lastFirst = [](std::size_t count, const auto &fill) {
+      for (std::size_t i = count; i-- > 0;)
+        fill(i, i + 1);
+    };
+    for (bool oneByOne : {false, true}) {
+      const auto restore = [&](CompactHierarchy &compact) {
+        if (oneByOne)
+          compact.restoreStructure(childCount, childrenOf, lastFirst);
+        else
+          compact.restoreStructure(childCount, childrenOf, atOnce);
+      };
+      CompactHierarchy compact(tree);
+      EXPECT_EQ(compact.setStructureAside(), c.toldByLists) << c.label;
+      EXPECT_EQ(compact.size(), tree.size()) << c.label;
+      EXPECT_FALSE(compact.setStructureAside()) << c.label << ": already aside or kept";
+      restore(compact);
+      expectSameNodes(compact, tree, c.label);
+      EXPECT_EQ(compact.preOrder(), tree.preOrder()) << c.label;
+      EXPECT_EQ(compact.depths(), tree.depths()) << c.label;
+      restore(compact); // once back, nothing more happens
+      expectSameNodes(compact, tree, c.label);
+    }
   }
   CompactHierarchy empty{Hierarchy()};
   EXPECT_FALSE(empty.setStructureAside());
