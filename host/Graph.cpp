@@ -83,6 +83,11 @@ void Graph::restamp() {
   stamp_ = ++lastStamp;
 }
 
+void Graph::restamp(unsigned int changes) {
+  if (changes > 0)
+    stamp_ = lastStamp.fetch_add(changes) + changes;
+}
+
 Graph::~Graph() {
   // Sub-graphs go first: their properties may refer to this graph's.
   subGraphs_.clear();
@@ -185,6 +190,68 @@ void Graph::reserve(unsigned int nodes, unsigned int edges) {
     edgePos_.reserve(edges);
     ends_.reserve(edges);
   }
+}
+
+std::vector<node> Graph::addNodes(unsigned int count) {
+  std::vector<node> added;
+  added.reserve(count);
+  if (root_ != this || count > ABSENT - nodePos_.size()) {
+    // Below the root each node joins every ancestor in turn; near the end of the ids the
+    // calls say where they ran out.
+    for (unsigned int k = 0; k < count; ++k)
+      added.push_back(addNode());
+    return added;
+  }
+  nodePos_.reserve(nodePos_.size() + count);
+  nodes_.reserve(nodes_.size() + count);
+  adjacency_.reserve(adjacency_.size() + count);
+  const auto first = static_cast<unsigned int>(nodePos_.size());
+  for (unsigned int k = 0; k < count; ++k) {
+    const node n(first + k);
+    nodePos_.push_back(static_cast<unsigned int>(nodes_.size()));
+    nodes_.push_back(n);
+    adjacency_.emplace_back();
+    added.push_back(n);
+  }
+  restamp(count);
+  return added;
+}
+
+void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
+  const bool allHeld = std::all_of(ends.begin(), ends.end(), [this](const auto &link) {
+    return containsNode(link.first) && containsNode(link.second);
+  });
+  if (root_ != this || !allHeld || ends.size() > ABSENT - ends_.size()) {
+    for (const auto &[src, tgt] : ends)
+      addEdge(src, tgt);
+    return;
+  }
+  ends_.reserve(ends_.size() + ends.size());
+  edgePos_.reserve(edgePos_.size() + ends.size());
+  edges_.reserve(edges_.size() + ends.size());
+  unsigned int added = 0;
+  try {
+    for (const auto &[src, tgt] : ends) {
+      const edge e(static_cast<unsigned int>(ends_.size()));
+      // The adjacency lists may need room: they grow first, so that a failure leaves the edges
+      // before this one and nothing of it.
+      adjacency(src).out.push_back(e);
+      try {
+        adjacency(tgt).in.push_back(e);
+      } catch (...) {
+        adjacency(src).out.erase(e);
+        throw;
+      }
+      ends_.emplace_back(src, tgt);
+      edgePos_.push_back(static_cast<unsigned int>(edges_.size()));
+      edges_.push_back(e);
+      ++added;
+    }
+  } catch (...) {
+    restamp(added);
+    throw;
+  }
+  restamp(added);
 }
 
 node Graph::addNode() {

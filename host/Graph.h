@@ -42,6 +42,16 @@ public:
   edge addEdge(node src, node tgt);
   // Adds an existing edge of the root and its two ends. Precondition: e is an edge of the root.
   void addEdge(edge e);
+  // `count` new nodes, in creation order, added as that many addNode() calls would add them
+  // (ids, positions, structure stamp), and in one pass in the root. If an allocation fails,
+  // std::bad_alloc propagates and the root is unchanged.
+  std::vector<node> addNodes(unsigned int count);
+  // Adds an edge ends[k].first -> ends[k].second for k ascending, as addEdge called for each
+  // in turn would (ids, positions, adjacency order, structure stamp, and the messages and
+  // refusals for ends that are not nodes of the root), in one pass in a root whose every end
+  // is one of its nodes. The new edges take the next ids in order and end edgeArray(). If an
+  // allocation fails, std::bad_alloc propagates, leaving the edges before it added.
+  void addEdges(const std::vector<std::pair<node, node>> &ends);
   // Makes room for `nodes` nodes and `edges` edges in all in this graph, so that adding up to
   // that many moves none of its arrays in position order (nor, in the root, those by id);
   // changes nothing else, and leaves the ancestors of a sub-graph as they are.
@@ -173,6 +183,8 @@ private:
   Adjacency &adjacency(node n) { return adjacency_[nodePos_[n.id]]; }
   // Takes a new structure stamp.
   void restamp();
+  // Takes the stamp that `changes` restamp() calls in a row would leave.
+  void restamp(unsigned int changes);
   // Whether this graph may be handed n as an existing element: a node of the root.
   bool isRootNode(node n, const char *operation) const;
 

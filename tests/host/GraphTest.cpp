@@ -1,5 +1,6 @@
 // Graph elements, positions, adjacency and the sub-graph hierarchy.
 #include "Drain.h"
+#include "support/AllocationFailure.h"
 #include "support/ErrorCapture.h"
 
 #include "host/Graph.h"
@@ -8,7 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kel;
 using sunburst_test::drain;
@@ -42,6 +48,36 @@ void expectPositionsConsistent(const Graph &g) {
 }
 
 using sunburst_test::ErrorCapture;
+
+// Everything of g's structure that its interface shows: its nodes and edges in position order,
+// each edge's ends and each node's edges in order.
+struct Structure {
+  std::vector<node> nodes;
+  std::vector<edge> edges;
+  std::vector<std::pair<node, node>> ends;
+  std::vector<std::vector<edge>> outs, ins;
+  bool operator==(const Structure &o) const {
+    return nodes == o.nodes && edges == o.edges && ends == o.ends && outs == o.outs && ins == o.ins;
+  }
+};
+
+Structure structureOf(const Graph &g) {
+  Structure s;
+  s.nodes = g.nodeArray();
+  s.edges = g.edgeArray();
+  for (edge e : g.edgeArray())
+    s.ends.emplace_back(g.source(e), g.target(e));
+  for (node n : g.nodeArray()) {
+    s.outs.push_back(drain(g.getOutEdges(n)));
+    s.ins.push_back(drain(g.getInEdges(n)));
+  }
+  return s;
+}
+
+// The stamp a new graph takes now: one past the last handed out.
+std::uint64_t nextStamp() {
+  return Graph().structureStamp();
+}
 
 } // namespace
 
@@ -185,6 +221,131 @@ TEST(GraphElements, ReservedRoomMovesNoArrayAndChangesNothingElse) {
     EXPECT_EQ(reservedRoot.edgeArray(), plainRoot.edgeArray());
     expectPositionsConsistent(reserved);
     expectSubsetsBelow(reservedRoot);
+  }
+}
+
+TEST(GraphElements, BulkAdditionsEndWhereTheSingleCallsEnd) {
+  // Links join the nodes added (by their rank among them), or, as negative ranks, the nodes
+  // there before (-1 the first), or node 999, which is no node of the root.
+  constexpr int NOT_A_NODE = 999;
+  struct Case {
+    const char *name;
+    bool inSubGraph;
+    int nodesBefore;
+    bool deleteFirst; // the first node there before is deleted, so that ids do not follow ranks
+    unsigned int added;
+    std::vector<std::pair<int, int>> links;
+  };
+  const Case cases[] = {
+      {"a tree in an empty root", false, 0, false, 5, {{0, 1}, {0, 2}, {1, 3}, {1, 4}}},
+      {"loops, twins and old nodes", false, 3, true, 4, {{0, 1}, {2, 2}, {0, 1}, {-2, 3}, {1, -3}}},
+      {"an end that is no node", false, 2, false, 2, {{0, 1}, {0, NOT_A_NODE}, {1, -1}}},
+      {"a sub-graph", true, 2, false, 3, {{0, 1}, {-1, 2}, {2, 2}}},
+      {"nothing", false, 2, false, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Built {
+      Structure root, graph;
+      std::vector<node> added;
+      std::uint64_t stampStep; // the graph's stamp less the next one before the additions
+      std::string errors;
+    };
+    const auto build = [&c](bool bulk) {
+      Graph root;
+      Graph &g = c.inSubGraph ? *root.addSubGraph() : root;
+      std::vector<node> before;
+      for (int i = 0; i < c.nodesBefore; ++i)
+        before.push_back(g.addNode());
+      if (c.deleteFirst)
+        root.delNode(before.front());
+      Built built;
+      ErrorCapture errors;
+      const std::uint64_t stampBefore = nextStamp();
+      if (bulk) {
+        built.added = g.addNodes(c.added);
+      } else {
+        for (unsigned int k = 0; k < c.added; ++k)
+          built.added.push_back(g.addNode());
+      }
+      const auto end = [&](int rank) {
+        if (rank == NOT_A_NODE)
+          return node(NOT_A_NODE);
+        return rank >= 0 ? built.added[rank] : before[-rank - 1];
+      };
+      std::vector<std::pair<node, node>> ends;
+      for (const auto &[from, to] : c.links)
+        ends.emplace_back(end(from), end(to));
+      if (bulk) {
+        g.addEdges(ends);
+      } else {
+        for (const auto &[src, tgt] : ends)
+          g.addEdge(src, tgt);
+      }
+      built.stampStep = g.structureStamp() - stampBefore;
+      built.errors = errors.text();
+      built.root = structureOf(root);
+      built.graph = structureOf(g);
+      expectPositionsConsistent(g);
+      expectSubsetsBelow(root);
+      return built;
+    };
+    const Built single = build(false), bulk = build(true);
+    EXPECT_EQ(bulk.added, single.added);
+    EXPECT_TRUE(bulk.graph == single.graph);
+    EXPECT_TRUE(bulk.root == single.root);
+    EXPECT_EQ(bulk.stampStep, single.stampStep);
+    EXPECT_EQ(bulk.errors, single.errors);
+    EXPECT_EQ(bulk.graph.nodes.size(), c.nodesBefore - c.deleteFirst + c.added);
+  }
+}
+
+TEST(GraphElements, AFailedBulkAdditionLeavesTheRootAsItWasOrTheEdgesBeforeIt) {
+  // Every allocation of each bulk call fails in turn, until one call goes through.
+  for (long skip = 0;; ++skip) {
+    SCOPED_TRACE(testing::Message() << "allocation " << skip);
+    Graph g;
+    const node first = g.addNode();
+    const Structure before = structureOf(g);
+    bool done = false;
+    try {
+      sunburst_test::FailingAllocation failing(skip);
+      g.addNodes(40);
+      done = true;
+    } catch (const std::bad_alloc &) {
+      EXPECT_TRUE(structureOf(g) == before);
+      EXPECT_FALSE(g.containsNode(node(first.id + 1)));
+    }
+    if (done)
+      break;
+  }
+  // A hub with enough edges in and out for its lists to grow on the heap, several times.
+  std::vector<std::pair<node, node>> ends;
+  for (unsigned int k = 1; k <= 20; ++k) {
+    ends.emplace_back(node(0), node(k));
+    ends.emplace_back(node(k), node(0));
+  }
+  for (long skip = 0;; ++skip) {
+    SCOPED_TRACE(testing::Message() << "allocation " << skip);
+    Graph g;
+    g.addNodes(21);
+    bool done = false;
+    try {
+      sunburst_test::FailingAllocation failing(skip);
+      g.addEdges(ends);
+      done = true;
+    } catch (const std::bad_alloc &) {
+      Graph stepwise;
+      stepwise.addNodes(21);
+      for (unsigned int k = 0; k < g.edgeCount(); ++k)
+        stepwise.addEdge(ends[k].first, ends[k].second);
+      EXPECT_TRUE(structureOf(g) == structureOf(stepwise)) << g.edgeCount() << " edges added";
+      expectPositionsConsistent(g);
+    }
+    if (done) {
+      EXPECT_EQ(g.edgeCount(), ends.size());
+      break;
+    }
   }
 }
 

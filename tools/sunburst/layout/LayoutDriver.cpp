@@ -132,15 +132,17 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
   const std::vector<int> preOrder = hierarchy.preOrder();
   built.subtreeSizes = hierarchy.subtreeSizes(preOrder);
   const std::vector<int> order = graphOrder(hierarchy, preOrder);
-  // A tree has an edge fewer than nodes; a hierarchy that is not one is refused later anyway.
-  graph.reserve(static_cast<unsigned int>(count), static_cast<unsigned int>(count - 1));
+  // The nodes in pre-order, the order in which they are created.
+  const std::vector<kel::node> created = graph.addNodes(static_cast<unsigned int>(count));
   built.nodeOf.resize(static_cast<std::size_t>(count));
-  std::vector<kel::node> created(static_cast<std::size_t>(count)); // in pre-order
   for (int k = 0; k < count; ++k)
-    built.nodeOf[order[k]] = created[k] = graph.addNode();
+    built.nodeOf[order[k]] = created[k];
 
-  built.metric = graph.attachProperty(
-      METRIC_PROPERTY, std::make_unique<kel::DoubleProperty>(&graph, METRIC_PROPERTY));
+  // The edges and the sizes in pre-order, then added and stored each in one pass. A tree has
+  // an edge fewer than nodes; a hierarchy that is not one is refused later anyway.
+  std::vector<std::pair<kel::node, kel::node>> edges;
+  edges.reserve(static_cast<std::size_t>(count - 1));
+  std::vector<double> sizes(static_cast<std::size_t>(count));
   const std::vector<double> &sums = built.subtreeSizes;
   constexpr int FETCH_AHEAD = 16;
   for (int k = 0; k < count; ++k) {
@@ -150,9 +152,14 @@ GraphForLayout buildGraph(const Hierarchy &hierarchy) {
     }
     const int i = order[k];
     for (int child : hierarchy.nodes[i].children)
-      graph.addEdge(created[k], built.nodeOf[child]);
-    built.metric->setNodeValue(created[k], sums[i]);
+      edges.emplace_back(created[k], built.nodeOf[child]);
+    sizes[k] = sums[i];
   }
+  graph.addEdges(edges);
+  std::vector<std::pair<kel::node, kel::node>>().swap(edges);
+  built.metric = graph.attachProperty(
+      METRIC_PROPERTY, std::make_unique<kel::DoubleProperty>(&graph, METRIC_PROPERTY));
+  built.metric->setNodeValues(created, sizes);
   return built;
 }
 
