@@ -59,9 +59,8 @@ std::vector<std::string> moduleCandidates() {
 
 // Every index once: the pre-order first, then, in index order, nodes that a hierarchy breaking
 // its invariant leaves out of the root's reach, so that the graph holds them too and the
-// plug-in refuses it as not a tree. Tree is a Hierarchy or a CompactHierarchy.
-template <class Tree>
-std::vector<int> graphOrder(const Tree &hierarchy, const std::vector<int> &preOrder) {
+// plug-in refuses it as not a tree.
+std::vector<int> graphOrder(const Hierarchy &hierarchy, const std::vector<int> &preOrder) {
   std::vector<int> order;
   order.reserve(hierarchy.nodes.size());
   std::vector<char> placed(hierarchy.nodes.size(), 0);
@@ -74,17 +73,6 @@ std::vector<int> graphOrder(const Tree &hierarchy, const std::vector<int> &preOr
     if (!placed[i])
       order.push_back(i);
   return order;
-}
-
-// Hierarchy index -> graph node for the graph that buildGraph made of `hierarchy`: its k-th
-// node is that of the k-th index of graphOrder.
-std::vector<kel::node> nodesByIndex(const CompactHierarchy &hierarchy, const kel::Graph &graph) {
-  const std::vector<int> order = graphOrder(hierarchy, hierarchy.preOrder());
-  const std::vector<kel::node> &created = graph.nodeArray();
-  std::vector<kel::node> nodeOf(order.size());
-  for (std::size_t k = 0; k < order.size(); ++k)
-    nodeOf[order[k]] = created[k];
-  return nodeOf;
 }
 
 } // namespace
@@ -253,13 +241,14 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   GraphForLayout built = buildGraph(hierarchy);
   // The graph has what it needs of the tree; the stages after the layout read it in compact
   // form, which is made before the plug-in's run, the moment when the most is held. The
-  // subtree sizes wait in the graph's metric meanwhile, and the index map is made again after
-  // the run from the order the nodes were created in.
+  // subtree sizes wait in the graph's metric meanwhile. So do the parents and the child lists
+  // when the graph can tell them again: the hierarchy is then in index pre-order, and the
+  // index map is the graph's node array, which it need not hold either.
   CompactHierarchy compact(std::move(hierarchy));
   std::vector<double>().swap(built.subtreeSizes);
-  std::vector<kel::node>().swap(built.nodeOf);
-  // So do the parents and the child lists when the graph can tell them again.
   const bool inIndexOrder = compact.setStructureAside();
+  if (inIndexOrder)
+    std::vector<kel::node>().swap(built.nodeOf);
   if (!runPlugin(*built.graph, options.useLeafSize ? built.metric : nullptr, options.realSurface,
                  messages, error))
     return false;
@@ -271,9 +260,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
   result.notes = messages.lines();
   if (options.pictureOnly)
     keepPictureResults(result);
-  // The graph's node at position i is node i of a hierarchy whose structure was set aside, so
-  // that the index map is the graph's node array.
-  // The nodes are read on the worker threads, a range of them each.
+  // The graph's node at position i is node i of a hierarchy whose structure was set aside; the
+  // nodes are read on the worker threads, a range of them each.
   const kel::Graph &graph = *result.graph;
   result.hierarchy.restoreStructure(
       [&graph](std::size_t i) { return graph.childCount(graph.nodeArray()[i]); },
@@ -289,7 +277,7 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
           fill(static_cast<std::size_t>(begin),
                static_cast<std::size_t>(std::min(nodes, begin + RESTORE_RANGE)));
       });
-  result.nodeOf = inIndexOrder ? graph.nodeArray() : nodesByIndex(result.hierarchy, graph);
+  result.nodeOf = inIndexOrder ? graph.nodeArray() : std::move(built.nodeOf);
   // The plug-in's scratch and the results dropped are free again but still in the process, in
   // holes between the results kept (the structure and the index map above took some of them);
   // the pages they held go back to the system before the subtree sizes, the labels and the

@@ -99,6 +99,9 @@ TEST(CompactHierarchy, AStructureSetAsideComesBackFromTheChildListsOnlyWhenTheyT
   // An index pre-order whose second child names the wrong parent: the lists do not tell it.
   Hierarchy misnamed = inPreOrder();
   misnamed.nodes[3].parent = 0;
+  // One that lists a child twice, the second time after another child.
+  Hierarchy twice = inPreOrder();
+  twice.nodes[1].children.push_back(2);
   Hierarchy deep; // a chain, then a fan: lists of every length in pre-order
   deep.addNode("r", -1);
   for (int i = 1; i < 5; ++i)
@@ -120,7 +123,8 @@ TEST(CompactHierarchy, AStructureSetAsideComesBackFromTheChildListsOnlyWhenTheyT
                 true},
                {"out of pre-order", outOfPreOrder(), false},
                {"a node out of reach", brokenInvariant(), false},
-               {"a parent misnamed", misnamed, false}};
+               {"a parent misnamed", misnamed, false},
+               {"a child listed twice", twice, false}};
   for (const auto &c : cases) {
     const Hierarchy &tree = c.tree;
     const auto childCount = [&tree](std::size_t i) { return tree.nodes[i].children.size(); };
