@@ -5,6 +5,7 @@
 #include "HeapReuse.h"
 #include "Options.h"
 #include "WorkerThreads.h"
+#include "host/ThreadTeam.h"
 #include "layout/LayoutDriver.h"
 #include "picture/PictureBuilder.h"
 #include "prepare/TreePreparation.h"
@@ -17,6 +18,7 @@
 #include "tree/InnerValues.h"
 #include "tree/SubTree.h"
 #include "write/CairoWriter.h"
+#include "write/OrderedBlocks.h"
 #include "write/OutputSet.h"
 #include "write/PageWriter.h"
 #include "write/PrintableText.h"
@@ -149,12 +151,13 @@ bool readInput(const CommandOptions &options, Hierarchy &tree, InputReport &repo
   }
 }
 
-// Draws the picture in the chosen format into `file`; false with a one-line reason.
+// Draws the picture in the chosen format into `file`, SVG's sectors on `svgTeam` when given;
+// false with a one-line reason.
 bool writePicture(const Picture &picture, const CommandOptions &options, OutputFile &file,
-                  std::string &error) {
+                  kel::ThreadTeam *svgTeam, std::string &error) {
   switch (options.outputFormat) {
   case OutputFormat::Svg:
-    writeSvg(picture, options.svg, file);
+    writeSvg(picture, options.svg, file, svgTeam);
     return true;
   case OutputFormat::Png:
     return writePng(picture, file, error);
@@ -242,14 +245,25 @@ int runCommand(const CommandOptions &options) {
   const auto writeStart = Clock::now();
   PictureOptions pictureOptions = options.picture;
   pictureOptions.unit = options.leafSize ? input.unit : SizeUnit::Plain;
+  // The threads that format the SVG's sectors start before the picture of a small tree is
+  // built, so that they run by the time it is written. A tree too small to share out its
+  // sectors needs none; a large one builds its picture on every core, which a team waiting
+  // meanwhile slowed by a tenth, and starts the team when the sectors come.
+  std::optional<kel::ThreadTeam> svgTeam;
+  const std::size_t nodes = laidOut.hierarchy.nodes.size();
+  if (!page && options.outputFormat == OutputFormat::Svg && nodes >= 2 * MIN_SHARED_BLOCK &&
+      nodes < GIVE_BACK_FROM)
+    svgTeam.emplace(formattingThreads());
   const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
   // writer's blocks take new ones on every core.
   giveBackFreePages(laidOut.hierarchy.nodes.size());
   if (!outputs.open(error))
     return fail(error);
-  const bool pictureWritten = page ? writePage(laidOut, pictureOptions, pictureFile, error)
-                                   : writePicture(picture, options, pictureFile, error);
+  const bool pictureWritten =
+      page ? writePage(laidOut, pictureOptions, pictureFile, error)
+           : writePicture(picture, options, pictureFile, svgTeam ? &*svgTeam : nullptr, error);
+  svgTeam.reset(); // its threads ended with the sectors, or never had any to format
   if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
       !outputs.commit(error))
     return fail(error);

@@ -1,8 +1,9 @@
 // Formatting a long run of output records on every core while keeping their order: records
 // are cut into blocks that the threads format as they come free, while the calling thread hands
 // the formatted blocks on one after the other in record order, so that handing on (writing)
-// overlaps the formatting of the blocks after. The threads are a team started for the call and
-// joined before it returns (host/ThreadTeam.h), each at work as soon as it runs.
+// overlaps the formatting of the blocks after. The threads are a team (host/ThreadTeam.h) started
+// for the call, or ahead of it by a caller with serial work to do first, and joined before it
+// returns.
 #pragma once
 
 #include "host/ThreadTeam.h"
@@ -18,10 +19,18 @@ namespace sunburst_cli {
 // The fewest records that blocks are cut down to when there are too few to go round.
 inline constexpr std::size_t MIN_SHARED_BLOCK = 64;
 
+// The threads that format blocks: OpenMP's thread count (omp_get_max_threads()), one at least.
+inline unsigned int formattingThreads() {
+  return static_cast<unsigned int>(std::max(omp_get_max_threads(), 1));
+}
+
 // Calls format(block, begin, end) for consecutive ranges of at most `blockSize` records
-// covering [0, count), several at a time on a team of as many threads as OpenMP's thread count
-// (omp_get_max_threads()), and consume(block) for every block on the calling thread in record
-// order; the calling thread formats the block it waits for when no thread has taken it yet.
+// covering [0, count), several at a time on a team of formattingThreads() threads, and
+// consume(block) for every block on the calling thread in record order; the calling thread
+// formats the block it waits for when no thread has taken it yet. The team is `team` when one is
+// given, started ahead with formattingThreads() threads for this one loop (its threads end with
+// it, or unused when the records are formatted on the calling thread alone), else one started
+// here.
 // Block is default-constructible and reused (format must reset what it fills). At most two
 // blocks per thread are held at once. Fewer records than two full blocks per thread are cut
 // into smaller blocks, of at least MIN_SHARED_BLOCK records, so that the threads share them; a
@@ -35,8 +44,8 @@ inline constexpr std::size_t MIN_SHARED_BLOCK = 64;
 // from pages that each thread's own heap would have to fault in.
 template <class Block, class Ready, class Format, class Consume>
 void formatInBlocks(std::size_t count, std::size_t blockSize, Ready ready, Format format,
-                    Consume consume) {
-  const unsigned int threads = static_cast<unsigned int>(std::max(omp_get_max_threads(), 1));
+                    Consume consume, kel::ThreadTeam *team = nullptr) {
+  const unsigned int threads = formattingThreads();
   const std::size_t slotCount = 2 * static_cast<std::size_t>(threads);
   blockSize = std::max<std::size_t>(
       1, std::min(blockSize, std::max(MIN_SHARED_BLOCK, (count + slotCount - 1) / slotCount)));
@@ -57,12 +66,14 @@ void formatInBlocks(std::size_t count, std::size_t blockSize, Ready ready, Forma
   std::vector<Block> slots(slotCount);
   for (std::size_t k = 0; k < std::min(slotCount, blockCount); ++k)
     ready(slots[k], largest);
-  kel::forEachBlockInOrder(
-      count, blockSize, blockSize, threads, slotCount - 1,
-      [&](std::size_t begin, std::size_t end) {
-        format(slots[begin / blockSize % slotCount], begin, end);
-      },
-      [&](std::size_t k) { consume(slots[k % slotCount]); });
+  const auto compute = [&](std::size_t begin, std::size_t end) {
+    format(slots[begin / blockSize % slotCount], begin, end);
+  };
+  const auto hand = [&](std::size_t k) { consume(slots[k % slotCount]); };
+  if (team != nullptr)
+    team->forEachBlockInOrder(count, blockSize, blockSize, slotCount - 1, compute, hand);
+  else
+    kel::forEachBlockInOrder(count, blockSize, blockSize, threads, slotCount - 1, compute, hand);
 }
 
 // The same with nothing made ready.

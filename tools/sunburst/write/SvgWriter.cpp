@@ -114,7 +114,8 @@ void writeText(std::string &out, const PictureText &t, int decimals) {
   out += "</text>\n";
 }
 
-template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, int decimals) {
+template <class Sink>
+void writeDocument(Sink &&sink, const Picture &picture, int decimals, kel::ThreadTeam *team) {
   std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   appendNumber(head, picture.width, 0);
@@ -153,7 +154,7 @@ template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, in
         for (std::size_t i = begin; i < end; ++i)
           writeSector(block, picture.sectors[i], frame);
       },
-      [&](const std::string &block) { sink(block); });
+      [&](const std::string &block) { sink(block); }, team);
 
   std::string tail = "</g>\n<g>\n";
   for (const PictureText &t : picture.labels)
@@ -168,14 +169,17 @@ template <class Sink> void writeDocument(Sink &&sink, const Picture &picture, in
 
 std::string svgDocument(const Picture &picture, const SvgOptions &options) {
   std::string document;
-  writeDocument([&](const std::string &text) { document += text; }, picture, options.decimals);
+  writeDocument([&](const std::string &text) { document += text; }, picture, options.decimals,
+                nullptr);
   return document;
 }
 
-void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file) {
+void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file,
+              kel::ThreadTeam *team) {
   // The document comes in a few large pieces already (the head, the sectors' blocks, the
   // texts): each goes to the file as it is, with no copy through a buffer.
-  writeDocument([&](const std::string &text) { file.write(text); }, picture, options.decimals);
+  writeDocument([&](const std::string &text) { file.write(text); }, picture, options.decimals,
+                team);
 }
 
 } // namespace sunburst_cli

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace kel {
+class ThreadTeam;
+} // namespace kel
+
 namespace sunburst_cli {
 
 // How numbers are written.
@@ -18,8 +22,10 @@ struct SvgOptions {
 class OutputFile;
 
 // Writes `picture` into `file`, an open output of an OutputSet (whose commit reports write
-// errors).
-void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file);
+// errors). The sectors are formatted on `team` when one is given, started ahead with
+// formattingThreads() threads (write/OrderedBlocks.h), else on a team started here.
+void writeSvg(const Picture &picture, const SvgOptions &options, OutputFile &file,
+              kel::ThreadTeam *team = nullptr);
 
 // The SVG document of `picture`.
 std::string svgDocument(const Picture &picture, const SvgOptions &options);

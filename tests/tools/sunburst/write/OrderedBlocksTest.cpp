@@ -1,6 +1,6 @@
 // formatInBlocks: every record formatted exactly once and consumed in order, whatever the
-// block size and thread count; blocks made ready on the calling thread first; a failure in one
-// block reaches the caller.
+// block size and thread count, on a team of its own or one started ahead; blocks made ready on
+// the calling thread first; a failure in one block reaches the caller.
 #include "write/OrderedBlocks.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,24 +20,31 @@ namespace {
 TEST(OrderedBlocks, RecordsArriveOnceAndInOrder) {
   const std::size_t counts[] = {0, 1, 7, 64, 1000, 4097};
   const std::size_t blockSizes[] = {1, 3, 64, 5000};
-  for (std::size_t count : counts)
-    for (std::size_t blockSize : blockSizes) {
-      std::vector<std::size_t> seen;
-      formatInBlocks<std::vector<std::size_t>>(
-          count, blockSize,
-          [](std::vector<std::size_t> &block, std::size_t begin, std::size_t end) {
-            block.clear();
-            for (std::size_t i = begin; i < end; ++i)
-              block.push_back(i);
-          },
-          [&](const std::vector<std::size_t> &block) {
-            EXPECT_LE(block.size(), blockSize);
-            seen.insert(seen.end(), block.begin(), block.end());
-          });
-      ASSERT_EQ(seen.size(), count) << count << " records in blocks of " << blockSize;
-      for (std::size_t i = 0; i < count; ++i)
-        ASSERT_EQ(seen[i], i) << count << " records in blocks of " << blockSize;
-    }
+  for (bool ahead : {false, true})
+    for (std::size_t count : counts)
+      for (std::size_t blockSize : blockSizes) {
+        SCOPED_TRACE(testing::Message() << count << " records in blocks of " << blockSize
+                                        << (ahead ? ", team started ahead" : ""));
+        std::optional<kel::ThreadTeam> team;
+        if (ahead)
+          team.emplace(sunburst_cli::formattingThreads());
+        std::vector<std::size_t> seen;
+        formatInBlocks<std::vector<std::size_t>>(
+            count, blockSize, [](std::vector<std::size_t> &, std::size_t) {},
+            [](std::vector<std::size_t> &block, std::size_t begin, std::size_t end) {
+              block.clear();
+              for (std::size_t i = begin; i < end; ++i)
+                block.push_back(i);
+            },
+            [&](const std::vector<std::size_t> &block) {
+              EXPECT_LE(block.size(), blockSize);
+              seen.insert(seen.end(), block.begin(), block.end());
+            },
+            team ? &*team : nullptr);
+        ASSERT_EQ(seen.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+          ASSERT_EQ(seen[i], i);
+      }
 }
 
 TEST(OrderedBlocks, FewRecordsAreSharedOutInSmallerBlocks) {
