@@ -256,11 +256,14 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
   RankSpans &spans = placed.spans;
   const Rings &rings = placed.rings;
 
-  // Block b is placed in buffers[b % buffers.size()], which the writer has had before.
+  // Block b is placed in buffers[b % buffers.size()], which the writer has had before; each is
+  // as large as the first block it holds, the last block of a small tree no larger than it is.
   const bool takeBoxes = boxes.centres != nullptr;
-  std::vector<PlacedBlock> buffers(std::min(ahead + 1, count / PLACEMENT_BLOCK + 1));
-  for (PlacedBlock &buffer : buffers) {
-    buffer.outlines.resize(std::min(count, PLACEMENT_BLOCK));
+  const std::size_t blocks = count / PLACEMENT_BLOCK + (count % PLACEMENT_BLOCK != 0);
+  std::vector<PlacedBlock> buffers(std::min(ahead + 1, blocks));
+  for (std::size_t b = 0; b < buffers.size(); ++b) {
+    PlacedBlock &buffer = buffers[b];
+    buffer.outlines.resize(std::min(count - b * PLACEMENT_BLOCK, PLACEMENT_BLOCK));
     buffer.labelPoints.resize(buffer.outlines.size());
     buffer.labelSizes.resize(buffer.outlines.size());
     if (takeBoxes) {
