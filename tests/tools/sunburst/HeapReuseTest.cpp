@@ -1,6 +1,7 @@
 // Which inputs have their large blocks kept in the heap, and that such a block then comes from
 // the heap instead of a mapping of its own.
 #include "HeapReuse.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ bool mappedApart(std::size_t bytes) {
 }
 
 TEST(HeapReuse, BlocksOfMegabytesAreMappedApartUntilASmallInputKeepsThemInTheHeap) {
+  if (sunburst_test::underAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer's allocator takes the blocks; glibc's rule is not in play";
   // Each test runs in a process of its own, so the allocator starts from its own rule here:
   // a block above the largest one freed so far is mapped apart, whence the growing sizes.
   constexpr std::size_t MB = std::size_t(1) << 20;
