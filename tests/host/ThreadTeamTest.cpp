@@ -36,6 +36,37 @@ bool threadsBackTo(std::size_t count) {
   return true;
 }
 
+// Chunk work that notes its thread and waits until a second thread has taken a chunk too (or
+// ten seconds have passed), so that a loop running it cannot finish on the calling thread alone.
+class WaitForASecondThread {
+public:
+  void operator()() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_.insert(std::this_thread::get_id());
+    }
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (seen_.size() >= 2)
+          return;
+      }
+      if (std::chrono::steady_clock::now() > deadline_)
+        return;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  // The threads that ran a chunk. Precondition: the loop has ended.
+  std::size_t threads() const { return seen_.size(); }
+
+private:
+  std::mutex mutex_;
+  std::set<std::thread::id> seen_;
+  const std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+};
+
 struct ChunkCase {
   std::size_t count, chunk;
   unsigned int threads;
@@ -63,29 +94,10 @@ TEST(ForEachChunk, CoversTheRangeOnceInWholeChunks) {
 
 TEST(ForEachChunk, RunsOnSeveralThreadsAndLeavesNoneBehind) {
   const std::size_t before = liveThreads();
-  std::mutex mutex;
-  std::set<std::thread::id> seen;
-  // Every chunk waits until a second thread has taken one (or ten seconds have passed), so
-  // the loop cannot finish on the calling thread alone.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  forEachChunk(64, 1, 4, [&](std::size_t, std::size_t) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.insert(std::this_thread::get_id());
-    }
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (seen.size() >= 2)
-          return;
-      }
-      if (std::chrono::steady_clock::now() > deadline)
-        return;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  });
-  EXPECT_GE(seen.size(), 2u);
-  EXPECT_LE(seen.size(), 4u);
+  WaitForASecondThread wait;
+  forEachChunk(64, 1, 4, [&](std::size_t, std::size_t) { wait(); });
+  EXPECT_GE(wait.threads(), 2u);
+  EXPECT_LE(wait.threads(), 4u);
   EXPECT_TRUE(threadsBackTo(before));
 }
 
@@ -219,33 +231,13 @@ TEST(ForEachBlockInOrder, StopsAtTheFirstFailureAndRethrowsIt) {
 
 TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
   const std::size_t before = liveThreads();
-  std::set<std::thread::id> seen;
+  WaitForASecondThread wait;
   {
     ThreadTeam team(4);
     // Serial work before the loop, which the team's threads wait for.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::mutex mutex;
-    // Every chunk waits until a second thread has taken one (or ten seconds have passed).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     team.forEachBlockInOrder(
-        64, 16, 1, 1,
-        [&](std::size_t, std::size_t) {
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            seen.insert(std::this_thread::get_id());
-          }
-          for (;;) {
-            {
-              std::lock_guard<std::mutex> lock(mutex);
-              if (seen.size() >= 2)
-                return;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-              return;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-          }
-        },
-        [](std::size_t) {});
+        64, 16, 1, 1, [&](std::size_t, std::size_t) { wait(); }, [](std::size_t) {});
     // The loop's threads have ended with it.
     EXPECT_TRUE(threadsBackTo(before));
     // A second loop runs on the calling thread alone, still in order.
@@ -257,8 +249,8 @@ TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
     EXPECT_EQ(second, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3}));
   }
-  EXPECT_GE(seen.size(), 2u);
-  EXPECT_LE(seen.size(), 4u);
+  EXPECT_GE(wait.threads(), 2u);
+  EXPECT_LE(wait.threads(), 4u);
 }
 
 TEST(ThreadTeam, ATeamWithoutALoopEndsItsThreads) {
