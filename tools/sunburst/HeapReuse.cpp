@@ -1,5 +1,6 @@
 // Large blocks kept in the heap through glibc's mmap threshold.
 #include "HeapReuse.h"
+#include "read/InputFile.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,13 +11,13 @@ namespace sunburst_cli {
 namespace {
 
 // Blocks below this size come from the heap once large blocks are kept there: more than any
-// block of an input below KEEP_LARGE_BLOCKS_BELOW asks for.
+// block of a small input file asks for.
 constexpr int HEAP_BLOCKS_BELOW = 32 << 20;
 
 } // namespace
 
 bool largeBlocksStayInHeap(std::optional<std::uint64_t> inputBytes) {
-  return inputBytes && *inputBytes < KEEP_LARGE_BLOCKS_BELOW;
+  return isSmallInputFile(inputBytes);
 }
 
 void keepLargeBlocksInHeap(std::optional<std::uint64_t> inputBytes) {

@@ -7,13 +7,10 @@
 
 namespace sunburst_cli {
 
-// Input files below this size have their large blocks kept in the heap.
-inline constexpr std::uint64_t KEEP_LARGE_BLOCKS_BELOW = std::uint64_t(1) << 20;
-
 // Whether an input of `inputBytes` (none: standard input or a folder, whose size is not known
-// beforehand) has its large blocks kept in the heap: a file of fewer than
-// KEEP_LARGE_BLOCKS_BELOW bytes. A larger one leaves them to the allocator's own rule, which
-// maps each block of 128 kB or more apart and hands its pages back when it is freed.
+// beforehand) has its large blocks kept in the heap: a small input file (isSmallInputFile). Any
+// other leaves them to the allocator's own rule, which maps each block of 128 kB or more apart
+// and hands its pages back when it is freed.
 bool largeBlocksStayInHeap(std::optional<std::uint64_t> inputBytes);
 
 // When largeBlocksStayInHeap says so for `inputBytes`, has the allocator take every block

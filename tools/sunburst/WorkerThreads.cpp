@@ -1,6 +1,7 @@
 // Worker threads at start-up, sized to an address-space limit when there is one, or left to
 // start when first needed for a small input file.
 #include "WorkerThreads.h"
+#include "read/InputFile.h"
 
 #include <algorithm>
 #include <omp.h>
@@ -45,7 +46,7 @@ void fitToAddressSpaceLimit(unsigned long long limit) {
 } // namespace
 
 bool threadsStartBeforeReading(std::optional<std::uint64_t> inputBytes, bool limited) {
-  return limited || !inputBytes || *inputBytes >= EARLY_THREADS_FROM;
+  return limited || !isSmallInputFile(inputBytes);
 }
 
 void startWorkerThreads(std::optional<std::uint64_t> inputBytes) {

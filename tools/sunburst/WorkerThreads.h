@@ -9,13 +9,10 @@
 
 namespace sunburst_cli {
 
-// Input files from this size on have the worker threads started before they are read.
-inline constexpr std::uint64_t EARLY_THREADS_FROM = std::uint64_t(1) << 20;
-
 // Whether the worker threads start before an input of `inputBytes` is read (none: standard
 // input or a folder, whose size is not known beforehand): under an address-space limit
-// (`limited`) and for inputs of unknown size or of EARLY_THREADS_FROM bytes or more. A smaller
-// file leaves them to the first parallel region, which saves waking the whole team once more.
+// (`limited`) and for every input but a small file (isSmallInputFile), which leaves them to
+// the first parallel region, which saves waking the whole team once more.
 bool threadsStartBeforeReading(std::optional<std::uint64_t> inputBytes, bool limited);
 
 // Starts the OpenMP worker threads with one empty parallel region when

@@ -1,6 +1,7 @@
 // Which inputs have their large blocks kept in the heap, and that such a block then comes from
 // the heap instead of a mapping of its own.
 #include "HeapReuse.h"
+#include "read/InputFile.h"
 #include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 #include <malloc.h>
 #endif
 
-using sunburst_cli::KEEP_LARGE_BLOCKS_BELOW;
 using sunburst_cli::keepLargeBlocksInHeap;
 using sunburst_cli::largeBlocksStayInHeap;
+using sunburst_cli::SMALL_INPUT_BELOW;
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST(HeapReuse, LargeBlocksStayInTheHeapForSmallFilesOnly) {
     bool kept;
   } cases[] = {
       {0, true},
-      {KEEP_LARGE_BLOCKS_BELOW - 1, true},
-      {KEEP_LARGE_BLOCKS_BELOW, false},
+      {SMALL_INPUT_BELOW - 1, true},
+      {SMALL_INPUT_BELOW, false},
       {std::uint64_t(1) << 40, false},
       {std::nullopt, false},
   };
@@ -55,11 +56,11 @@ TEST(HeapReuse, BlocksOfMegabytesAreMappedApartUntilASmallInputKeepsThemInTheHea
   // a block above the largest one freed so far is mapped apart, whence the growing sizes.
   constexpr std::size_t MB = std::size_t(1) << 20;
   ASSERT_TRUE(mappedApart(4 * MB));
-  keepLargeBlocksInHeap(KEEP_LARGE_BLOCKS_BELOW); // not a small input: nothing changes
+  keepLargeBlocksInHeap(SMALL_INPUT_BELOW); // not a small input: nothing changes
   EXPECT_TRUE(mappedApart(6 * MB));
   keepLargeBlocksInHeap(std::nullopt);
   EXPECT_TRUE(mappedApart(8 * MB));
-  keepLargeBlocksInHeap(KEEP_LARGE_BLOCKS_BELOW - 1);
+  keepLargeBlocksInHeap(SMALL_INPUT_BELOW - 1);
   EXPECT_FALSE(mappedApart(12 * MB));
 }
 #endif

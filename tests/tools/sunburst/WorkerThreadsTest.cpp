@@ -2,13 +2,14 @@
 // known to be small and no address-space limit is set, under which a thread that cannot be
 // created late would abort the run.
 #include "WorkerThreads.h"
+#include "read/InputFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 
-using sunburst_cli::EARLY_THREADS_FROM;
+using sunburst_cli::SMALL_INPUT_BELOW;
 using sunburst_cli::threadsStartBeforeReading;
 
 namespace {
@@ -20,12 +21,12 @@ TEST(WorkerThreads, StartBeforeReadingUnlessTheInputIsASmallFileAndNothingLimits
     bool early;
   } cases[] = {
       {0, false, false},
-      {EARLY_THREADS_FROM - 1, false, false},
-      {EARLY_THREADS_FROM, false, true},
+      {SMALL_INPUT_BELOW - 1, false, false},
+      {SMALL_INPUT_BELOW, false, true},
       {std::uint64_t(1) << 40, false, true},
       {std::nullopt, false, true},
       {0, true, true},
-      {EARLY_THREADS_FROM - 1, true, true},
+      {SMALL_INPUT_BELOW - 1, true, true},
       {std::nullopt, true, true},
   };
   for (const auto &c : cases)

@@ -93,6 +93,10 @@ std::optional<std::uint64_t> regularFileSize(const std::string &path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool isSmallInputFile(std::optional<std::uint64_t> inputBytes) {
+  return inputBytes && *inputBytes < SMALL_INPUT_BELOW;
+}
+
 bool readWholeFile(const std::string &path, std::string &content, std::string &error) {
   const bool fromStdin = path == "-";
   const char *shown = fromStdin ? "standard input" : path.c_str();

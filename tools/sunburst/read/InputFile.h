@@ -24,6 +24,14 @@ bool isDirectory(const std::string &path);
 // for standard input ("-"), folders, devices, pipes and names that cannot be looked up.
 std::optional<std::uint64_t> regularFileSize(const std::string &path);
 
+// Input files below this size are small: a run on one is mostly fixed costs, which the command
+// sets itself up to keep low.
+inline constexpr std::uint64_t SMALL_INPUT_BELOW = std::uint64_t(1) << 20;
+
+// Whether an input of `inputBytes` (as regularFileSize tells it; none: standard input or a
+// folder, whose size is not known beforehand) is a file of fewer than SMALL_INPUT_BELOW bytes.
+bool isSmallInputFile(std::optional<std::uint64_t> inputBytes);
+
 // Bytes that readWholeFile leaves allocated past the end of the content, for parsers that
 // read ahead in wide steps.
 inline constexpr std::size_t INPUT_READ_PADDING = 64;
