@@ -20,10 +20,6 @@ namespace {
 
 // Stack of each started thread.
 constexpr std::size_t STACK_BYTES = std::size_t(1) << 20;
-// How long a team's thread spins for its loop before it sleeps: a sleeping thread can take
-// hundreds of microseconds to wake on a machine whose idle cores sleep too, far more than the
-// serial work a caller usually does between starting a team and running its loop.
-constexpr std::chrono::microseconds TEAM_SPIN(0);
 
 // Whether this thread is running a chunk of forEachChunk.
 thread_local bool inChunk = false;
@@ -201,24 +197,6 @@ template <class Work> void *startWorker(void *work) {
   return nullptr;
 }
 
-// Starts up to `wanted` threads on work.work(); the ones started.
-template <class Work> std::vector<pthread_t> startWorkers(Work &work, unsigned int wanted) {
-  std::vector<pthread_t> started;
-  started.reserve(wanted); // before any thread starts: a failure here leaves none running
-  pthread_attr_t attributes;
-  if (wanted == 0 || pthread_attr_init(&attributes) != 0)
-    return started;
-  pthread_attr_setstacksize(&attributes, STACK_BYTES);
-  for (unsigned int k = 0; k < wanted; ++k) {
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, startWorker<Work>, &work) != 0)
-      break;
-    started.push_back(thread);
-  }
-  pthread_attr_destroy(&attributes);
-  return started;
-}
-
 // Starts one thread on entry(argument) with a small stack, on the processors of `cpus` when it
 // is not null; whether it started.
 bool startThread(void *(*entry)(void *), void *argument, const cpu_set_t *cpus, pthread_t &thread) {
@@ -230,6 +208,16 @@ bool startThread(void *(*entry)(void *), void *argument, const cpu_set_t *cpus, 
     pthread_attr_setaffinity_np(&attributes, sizeof *cpus, cpus);
   const bool started = pthread_create(&thread, &attributes, entry, argument) == 0;
   pthread_attr_destroy(&attributes);
+  return started;
+}
+
+// Starts up to `wanted` threads on work.work(); the ones started.
+template <class Work> std::vector<pthread_t> startWorkers(Work &work, unsigned int wanted) {
+  std::vector<pthread_t> started;
+  started.reserve(wanted); // before any thread starts: a failure here leaves none running
+  pthread_t thread;
+  while (started.size() < wanted && startThread(startWorker<Work>, &work, nullptr, thread))
+    started.push_back(thread);
   return started;
 }
 
