@@ -41,6 +41,11 @@ using namespace sunburst_cli;
 
 namespace {
 
+// Trees below this many nodes have the SVG's formatting threads started before their picture is
+// built; larger ones build their picture on every core, which a team waiting meanwhile slowed
+// by a tenth, and start the threads when the sectors come.
+constexpr std::size_t SVG_TEAM_AHEAD_BELOW = std::size_t(1) << 16;
+
 int fail(const std::string &message, int code = EXIT_BAD_INPUT) {
   std::cerr << "sunburst: " << printable(message) << std::endl;
   return code;
@@ -252,7 +257,7 @@ int runCommand(const CommandOptions &options) {
   std::optional<kel::ThreadTeam> svgTeam;
   const std::size_t nodes = laidOut.hierarchy.nodes.size();
   if (!page && options.outputFormat == OutputFormat::Svg && nodes >= 2 * MIN_SHARED_BLOCK &&
-      nodes < GIVE_BACK_FROM)
+      nodes < SVG_TEAM_AHEAD_BELOW)
     svgTeam.emplace(formattingThreads());
   const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
