@@ -7,6 +7,13 @@
 
 namespace kel {
 
+namespace {
+
+// How many nodes ahead the walk by position asks for its children's positions.
+constexpr std::size_t FETCH_AHEAD = 16;
+
+} // namespace
+
 ChildTable::ChildTable(const Graph &graph) : start_(std::size_t(graph.nodeCount()) + 1) {
   // The target position of every edge, by edge id, read in edge position order, which mostly
   // follows both the ids and the targets' positions. The walk by node position below then
@@ -23,6 +30,12 @@ ChildTable::ChildTable(const Graph &graph) : start_(std::size_t(graph.nodeCount(
   const std::vector<node> &nodes = graph.nodeArray();
   children_.reserve(edges.size());
   for (std::size_t p = 0; p < nodes.size(); ++p) {
+    // Out-edge ids that do not follow the positions (creation-order ids in a tree whose
+    // parents were picked at random, say) make each of these reads a miss: they are fetched
+    // some nodes ahead.
+    if (p + FETCH_AHEAD < nodes.size())
+      graph.forEachOutEdge(nodes[p + FETCH_AHEAD],
+                           [&](edge e) { __builtin_prefetch(targetPosition.data() + e.id); });
     start_[p] = static_cast<unsigned int>(children_.size());
     graph.forEachOutEdge(nodes[p], [&](edge e) { children_.push_back(targetPosition[e.id]); });
   }
