@@ -246,6 +246,10 @@ public:
     void take(Value *values, std::size_t count);
     // Stores what take() moved in. \pre every element of the order has had its value.
     void finish();
+    // The same with the order's ids and the index work of its stores shared with the other
+    // properties written in that order. \pre shared was made from the order and has been
+    // used for stores in that order only.
+    void finish(BatchIndices &shared);
 
   private:
     AbstractProperty &property_;

@@ -63,6 +63,7 @@
 
 #include "host/DataMem.h"
 #include "host/Iterator.h"
+#include "properties/BatchIndices.h"
 #include "properties/CopyPool.h"
 #include "properties/StoredType.h"
 
@@ -155,10 +156,17 @@ public:
     // The parts are empty afterwards, and also when it fails.
     // \pre indices holds one index per value taken, none of them NO_INDEX.
     void store(const unsigned int *indices);
+    // The same at shared.ids, with the replay of those stores into an empty store taken from
+    // shared when an earlier store has worked it out, and left there for later ones otherwise.
+    // \pre shared.ids holds one id per value taken; shared.replay, when known, was worked out
+    // for those ids.
+    void store(BatchIndices &shared);
 
   private:
     // Releases the copies not handed on.
     void release() noexcept;
+    // store(indices) with the replay shared, when not null.
+    void storeShared(const unsigned int *indices, EmptyStoreReplay *shared);
 
     MutableContainer &store_;
     // In the order taken; when they go to an empty queue at consecutive indices, they become
@@ -222,10 +230,16 @@ private:
   // every index too. repeated tells whether an index was held before its store.
   static Bookkeeping replayStores(Bookkeeping from, const unsigned int *indices, std::size_t count,
                                   HeldIndices &held, bool &repeated);
+  // Works out where the stores of count values at indices leave this store as it stands (in
+  // `replay`, which then is known). \pre count > 0, no index is NO_INDEX.
+  void replayBatch(const unsigned int *indices, std::size_t count, EmptyStoreReplay &replay) const;
   // setInOrder's single rebuild, with the copies already made, copies[k] for indices[k]; the
-  // store owns them once it returns (copies is then left empty). On a failure the store is as
-  // it was and the copies are the caller's. \pre batchable(indices, copies).
-  void storeCopies(const unsigned int *indices, ValueQueue &copies);
+  // store owns them once it returns (copies is then left empty). An empty store that counts no
+  // value takes the replay from `shared` when known and leaves its own there otherwise; shared
+  // may be null. On a failure the store is as it was and the copies are the caller's.
+  // \pre batchable(indices, copies); shared, when known, was worked out for these indices.
+  void storeCopies(const unsigned int *indices, ValueQueue &copies,
+                   EmptyStoreReplay *shared = nullptr);
   // Whether the switching rule turns `state` to the other state for a store spanning
   // [low, high] holding count values.
   static bool switchDue(StorageState state, unsigned int low, unsigned int high,

@@ -387,12 +387,14 @@ public:
   bool finish() {
     if (!batch_)
       return false;
+    // The three stores take their values at the same ids.
+    kel::BatchIndices ids(order_);
     if (outlines_)
-      outlines_->finish();
+      outlines_->finish(ids);
     if (labelPoints_)
-      labelPoints_->finish();
+      labelPoints_->finish(ids);
     if (labelSizes_)
-      labelSizes_->finish();
+      labelSizes_->finish(ids);
     return true;
   }
 

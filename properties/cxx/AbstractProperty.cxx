@@ -91,10 +91,15 @@ template <class ELT>
 void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::finish() {
   if (observed_)
     return;
-  std::vector<unsigned int> ids(order_.size());
-  for (std::size_t k = 0; k < order_.size(); ++k)
-    ids[k] = order_[k].id;
-  parts_.store(ids.data());
+  BatchIndices ids(order_);
+  parts_.store(ids);
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
+void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::finish(BatchIndices &shared) {
+  if (!observed_)
+    parts_.store(shared);
 }
 
 template <class Tnode, class Tedge, class Tprop>

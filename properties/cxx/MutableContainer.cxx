@@ -349,49 +349,74 @@ void MutableContainer<TYPE>::setInOrder(const unsigned int *indices, TYPE *value
 }
 
 template <class TYPE>
-void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue &copies) {
+void MutableContainer<TYPE>::replayBatch(const unsigned int *indices, std::size_t count,
+                                         EmptyStoreReplay &replay) const {
+  replay.known = true;
+  // A run of consecutive indices into an empty queue: the single stores would append one slot
+  // after another, counting each, and never switch (a run is as dense as a span can be).
+  replay.run = state_ == VectorState && lowIndex_ == NO_INDEX &&
+               std::uint64_t(indices[0]) + count - 1 < NO_INDEX;
+  for (std::size_t k = 1; k < count && replay.run; ++k)
+    replay.run = indices[k] == indices[0] + k;
+  if (replay.run) {
+    replay.maxIndex = static_cast<unsigned int>(indices[0] + (count - 1));
+    return;
+  }
+  replay.maxIndex = 0;
+  for (std::size_t k = 0; k < count; ++k)
+    replay.maxIndex = std::max(replay.maxIndex, indices[k]);
+  // Which indices hold a value, before and while the stores are replayed.
+  HeldIndices held(std::max<std::size_t>(std::size_t(replay.maxIndex) + 1,
+                                         highIndex_ == NO_INDEX ? 0 : std::size_t(highIndex_) + 1));
+  if (state_ == VectorState) {
+    unsigned int index = lowIndex_;
+    for (const Value &slot : *vectorSlots_) {
+      if (!refersToDefault(slot))
+        held.hold(index);
+      ++index;
+    }
+  } else {
+    for (const auto &entry : *hashSlots_)
+      held.hold(entry.first);
+  }
+  const Bookkeeping after = replayStores(Bookkeeping{state_, lowIndex_, highIndex_, insertedCount_},
+                                         indices, count, held, replay.repeated);
+  replay.state = after.state;
+  replay.low = after.low;
+  replay.high = after.high;
+  replay.stored = after.stored;
+  replay.held = held.count;
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue &copies,
+                                         EmptyStoreReplay *shared) {
   const std::size_t count = copies.size();
   if (count == 0)
     return;
-  // A run of consecutive indices into an empty queue: the single stores would append one slot
-  // after another, counting each, and never switch (a run is as dense as a span can be), so
-  // the copies in their order are the queue.
-  bool run = state_ == VectorState && lowIndex_ == NO_INDEX &&
-             std::uint64_t(indices[0]) + count - 1 < NO_INDEX;
-  for (std::size_t k = 1; k < count && run; ++k)
-    run = indices[k] == indices[0] + k;
-  if (run) {
+  // The stores leave every empty store that counts no value alike, whatever its value type.
+  EmptyStoreReplay own;
+  EmptyStoreReplay &replay =
+      shared != nullptr && state_ == VectorState && lowIndex_ == NO_INDEX && insertedCount_ == 0
+          ? *shared
+          : own;
+  if (!replay.known)
+    replayBatch(indices, count, replay);
+  if (replay.run) {
+    // The copies in their order are the queue.
     vectorSlots_->swap(copies); // the queue was empty
     lowIndex_ = indices[0];
     highIndex_ = static_cast<unsigned int>(indices[0] + (count - 1));
     insertedCount_ += static_cast<unsigned int>(count);
     return;
   }
-  unsigned int maxIndex = 0;
-  for (std::size_t k = 0; k < count; ++k)
-    maxIndex = std::max(maxIndex, indices[k]);
   if constexpr (Stored::isPointer) {
-    // Which indices hold a value, before and while the stores are replayed.
     const std::size_t cover = std::max<std::size_t>(
-        std::size_t(maxIndex) + 1, highIndex_ == NO_INDEX ? 0 : std::size_t(highIndex_) + 1);
-    HeldIndices held(cover);
-    if (state_ == VectorState) {
-      unsigned int index = lowIndex_;
-      for (const Value &slot : *vectorSlots_) {
-        if (!refersToDefault(slot))
-          held.hold(index);
-        ++index;
-      }
-    } else {
-      for (const auto &entry : *hashSlots_)
-        held.hold(entry.first);
-    }
-    bool repeated = false;
-    const Bookkeeping after = replayStores(
-        Bookkeeping{state_, lowIndex_, highIndex_, insertedCount_}, indices, count, held, repeated);
-    const StorageState state = after.state;
-    const unsigned int low = after.low, high = after.high, stored = after.stored;
-    const unsigned int heldCount = held.count;
+        std::size_t(replay.maxIndex) + 1, highIndex_ == NO_INDEX ? 0 : std::size_t(highIndex_) + 1);
+    const bool repeated = replay.repeated;
+    const StorageState state = static_cast<StorageState>(replay.state);
+    const unsigned int low = replay.low, high = replay.high, stored = replay.stored;
+    const unsigned int heldCount = replay.held;
     if (!repeated && state == VectorState && state_ == VectorState && lowIndex_ == NO_INDEX) {
       // Into an empty queue, each index once (a shuffled window, say): every copy is kept and
       // nothing is replaced, so the copies go straight to their slots. They are spread over
@@ -550,10 +575,20 @@ void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count)
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::store(const unsigned int *indices) {
+  storeShared(indices, nullptr);
+}
+
+template <class TYPE> void MutableContainer<TYPE>::InOrderParts::store(BatchIndices &shared) {
+  storeShared(shared.ids.data(), &shared.replay);
+}
+
+template <class TYPE>
+void MutableContainer<TYPE>::InOrderParts::storeShared(const unsigned int *indices,
+                                                       EmptyStoreReplay *shared) {
   try {
     if constexpr (Stored::isPointer) {
       if (store_.batchable(indices, copies_)) {
-        store_.storeCopies(indices, copies_); // the store owns them now
+        store_.storeCopies(indices, copies_, shared); // the store owns them now
         return;
       }
     }

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "MutableContainerTestSupport.h"
+#include "host/Element.h"
 
 namespace {
 
@@ -236,6 +237,82 @@ TYPED_TEST(MutableContainerBatch, ABatchWithRemovalsEndsWhereTheSingleStoresEnd)
   }
   this->write(indices, values, rng);
   ASSERT_TRUE(this->same(0, 400));
+}
+
+// Values of type T for indices, stored through parts at `shared`, one set() at a time in a
+// second store; both stores start from `before` single stores. Whether they end alike.
+template <class T>
+::testing::AssertionResult sharedEndsLikeSingle(kel::BatchIndices &shared,
+                                                const std::vector<unsigned> &before) {
+  kel::MutableContainer<T> parted, single;
+  for (unsigned i : before) {
+    parted.set(i, Sample<T>::make(0));
+    single.set(i, Sample<T>::make(0));
+  }
+  std::vector<T> values;
+  for (std::size_t k = 0; k < shared.ids.size(); ++k)
+    values.push_back(Sample<T>::make(1 + int(k % 4)));
+  for (std::size_t k = 0; k < values.size(); ++k)
+    single.set(shared.ids[k], values[k]);
+  typename kel::MutableContainer<T>::InOrderParts parts(parted);
+  parts.take(values.data(), values.size());
+  parts.store(shared);
+  if (parted.storageState() != single.storageState() || parted.lowIndex() != single.lowIndex() ||
+      parted.highIndex() != single.highIndex() ||
+      parted.numberOfStoredValues() != single.numberOfStoredValues())
+    return ::testing::AssertionFailure()
+           << "state/low/high/count " << parted.storageState() << "/" << parted.lowIndex() << "/"
+           << parted.highIndex() << "/" << parted.numberOfStoredValues() << " against "
+           << single.storageState() << "/" << single.lowIndex() << "/" << single.highIndex() << "/"
+           << single.numberOfStoredValues();
+  for (unsigned i = single.lowIndex(); i != kel::MutableContainer<T>::NO_INDEX &&
+                                       i <= std::min(single.highIndex(), single.lowIndex() + 5000u);
+       ++i) {
+    bool a = false, b = false;
+    if (!(parted.get(i, a) == single.get(i, b)) || a != b)
+      return ::testing::AssertionFailure() << "index " << i << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Stores of two value types and of every starting state share the index work of one order: the
+// empty ones take the replay the first of them left, the others work out their own, and each
+// ends where its single stores end.
+TEST(MutableContainerBatchShared, EveryStoreEndsWhereItsSingleStoresEnd) {
+  struct Order {
+    const char *name;
+    std::vector<unsigned> ids;
+  };
+  std::vector<unsigned> window(600), repeat(400), outlier(300), run(500);
+  std::iota(window.begin(), window.end(), 20u);
+  std::shuffle(window.begin(), window.end(), std::mt19937(1));
+  std::iota(repeat.begin(), repeat.end(), 0u);
+  std::shuffle(repeat.begin(), repeat.end(), std::mt19937(2));
+  repeat[9] = repeat[200];
+  std::iota(outlier.begin(), outlier.end(), 0u);
+  std::shuffle(outlier.begin(), outlier.end(), std::mt19937(3));
+  outlier.push_back(5000);
+  std::iota(run.begin(), run.end(), 7u);
+  const Order orders[] = {{"a shuffled window", window},
+                          {"a window with an index twice", repeat},
+                          {"a window and an outlier that ends in a table", outlier},
+                          {"a run", run}};
+  // Single stores before the batch: none, a few in the window's range, a few far beyond it.
+  const std::vector<std::vector<unsigned>> befores{{}, {3, 5, 8}, {90000, 90010, 90100}};
+  for (const Order &o : orders) {
+    SCOPED_TRACE(o.name);
+    std::vector<kel::node> order;
+    for (unsigned id : o.ids)
+      order.push_back(kel::node(id));
+    kel::BatchIndices shared(order);
+    ASSERT_EQ(shared.ids, o.ids);
+    for (const std::vector<unsigned> &before : befores) {
+      SCOPED_TRACE("after " + std::to_string(before.size()) + " single stores");
+      EXPECT_TRUE(sharedEndsLikeSingle<DoubleVec>(shared, before));
+      EXPECT_TRUE(sharedEndsLikeSingle<CoordVec>(shared, before));
+    }
+    EXPECT_TRUE(shared.replay.known) << "no empty store left its replay";
+  }
 }
 
 TEST(MutableContainerBatchValues, StoredValuesAreTheBatchsOwnMovedIn) {
