@@ -144,7 +144,8 @@ public:
   class InOrderParts {
   public:
     // Parts for `store`, which must outlive them.
-    explicit InOrderParts(MutableContainer &store) : store_(store) {}
+    explicit InOrderParts(MutableContainer &store)
+        : store_(store), checkedAt_(store.defaultChanges_) {}
     ~InOrderParts();
     InOrderParts(const InOrderParts &) = delete;
     InOrderParts &operator=(const InOrderParts &) = delete;
@@ -172,6 +173,11 @@ public:
     // In the order taken; when they go to an empty queue at consecutive indices, they become
     // the queue itself.
     ValueQueue copies_;
+    // Whether every value taken is known to differ from the store's default, which has not
+    // changed since checkedAt_: each is compared as it is taken, while it is at hand, so that
+    // store() need not read every copy again.
+    bool checked_ = true;
+    unsigned int checkedAt_;
   };
   // The value at i: its stored value or the default.
   typename Stored::ReturnedConstValue get(unsigned int i) const;
@@ -196,8 +202,10 @@ private:
   friend struct MutableContainerTestAccess<TYPE>;
 
   // Whether setInOrder may rebuild the store once for the values held by `copies`: values held
-  // by pointer, a known state, no NO_INDEX and no value equal to the default.
-  bool batchable(const unsigned int *indices, const ValueQueue &copies) const;
+  // by pointer, a known state, no NO_INDEX and no value equal to the default; the values are
+  // not compared again when valuesDiffer tells that none equals it.
+  bool batchable(const unsigned int *indices, const ValueQueue &copies,
+                 bool valuesDiffer = false) const;
   // The indices that hold a value while stores are replayed: without removals the set only
   // grows, so its bounds and size are kept as it grows.
   struct HeldIndices {
@@ -281,6 +289,8 @@ private:
   // would run the check again on a half-moved store and could start a second switch inside
   // the first.
   bool switching_ = false;
+  // How many times setAll() or replaceDefault() has put a new default in.
+  unsigned int defaultChanges_ = 0;
   // Where the stored copies of values held by pointer live (the default is a copy of its own).
   struct NoPool {};
   std::conditional_t<Stored::isPointer, CopyPool<TYPE>, NoPool> pool_;

@@ -124,6 +124,7 @@ void MutableContainer<TYPE>::setAll(typename Stored::ReturnedConstValue value) {
   state_ = VectorState;
   insertedCount_ = 0;
   lowIndex_ = highIndex_ = NO_INDEX;
+  ++defaultChanges_;
 }
 
 template <class TYPE>
@@ -136,6 +137,7 @@ void MutableContainer<TYPE>::replaceDefault(typename Stored::ReturnedConstValue 
         slot = fresh;
   Stored::destroy(defaultCopy_);
   defaultCopy_ = std::move(fresh);
+  ++defaultChanges_;
 }
 
 template <class TYPE>
@@ -295,12 +297,17 @@ template <class TYPE> bool MutableContainer<TYPE>::knownState() const {
 }
 
 template <class TYPE>
-bool MutableContainer<TYPE>::batchable(const unsigned int *indices,
-                                       const ValueQueue &copies) const {
+bool MutableContainer<TYPE>::batchable(const unsigned int *indices, const ValueQueue &copies,
+                                       bool valuesDiffer) const {
   if (!Stored::isPointer || !knownState())
     return false;
   for (std::size_t k = 0; k < copies.size(); ++k)
-    if (indices[k] == NO_INDEX || Stored::equal(defaultCopy_, Stored::get(copies[k])))
+    if (indices[k] == NO_INDEX)
+      return false;
+  if (valuesDiffer)
+    return true;
+  for (std::size_t k = 0; k < copies.size(); ++k)
+    if (Stored::equal(defaultCopy_, Stored::get(copies[k])))
       return false;
   return true;
 }
@@ -553,12 +560,18 @@ template <class TYPE> void MutableContainer<TYPE>::InOrderParts::release() noexc
     for (Value copy : copies_)
       store_.dropStored(copy);
   copies_.clear();
+  checked_ = true;
+  checkedAt_ = store_.defaultChanges_;
 }
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count) {
+  if (checkedAt_ != store_.defaultChanges_)
+    checked_ = false; // the values taken before were compared with another default
   for (std::size_t k = 0; k < count; ++k) {
     if constexpr (Stored::isPointer) {
+      if (checked_ && Stored::equal(store_.defaultCopy_, values[k]))
+        checked_ = false;
       // The slot first, so that a failure cannot leave a copy that nothing owns.
       copies_.push_back(nullptr);
       try {
@@ -587,7 +600,7 @@ void MutableContainer<TYPE>::InOrderParts::storeShared(const unsigned int *indic
                                                        EmptyStoreReplay *shared) {
   try {
     if constexpr (Stored::isPointer) {
-      if (store_.batchable(indices, copies_)) {
+      if (store_.batchable(indices, copies_, checked_ && checkedAt_ == store_.defaultChanges_)) {
         store_.storeCopies(indices, copies_, shared); // the store owns them now
         return;
       }

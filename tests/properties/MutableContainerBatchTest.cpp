@@ -315,6 +315,39 @@ TEST(MutableContainerBatchShared, EveryStoreEndsWhereItsSingleStoresEnd) {
   }
 }
 
+// The values are compared with the default as they are taken; a default replaced before
+// store(), by one of the values taken before or after, must still count as it would for the
+// single stores.
+TEST(MutableContainerBatchValues, ADefaultReplacedAfterTheTakesIsTheOneStoredAgainst) {
+  for (int replacement : {2, 3}) {
+    SCOPED_TRACE("the default becomes the value taken " + std::to_string(replacement) +
+                 (replacement == 2 ? "nd" : "rd"));
+    const std::vector<unsigned> indices{5, 3, 9, 4};
+    std::vector<DoubleVec> values;
+    for (int k = 1; k <= 4; ++k)
+      values.push_back(Sample<DoubleVec>::make(k));
+    const DoubleVec replaced = values[std::size_t(replacement - 1)];
+    kel::MutableContainer<DoubleVec> parted, single;
+    single.replaceDefault(replaced);
+    for (std::size_t k = 0; k < indices.size(); ++k)
+      single.set(indices[k], values[k]);
+    kel::MutableContainer<DoubleVec>::InOrderParts parts(parted);
+    parts.take(values.data(), 2);
+    parted.replaceDefault(replaced);
+    parts.take(values.data() + 2, 2);
+    parts.store(indices.data());
+    EXPECT_EQ(parted.storageState(), single.storageState());
+    EXPECT_EQ(parted.lowIndex(), single.lowIndex());
+    EXPECT_EQ(parted.highIndex(), single.highIndex());
+    EXPECT_EQ(parted.numberOfStoredValues(), single.numberOfStoredValues());
+    for (unsigned i = 0; i <= 10; ++i) {
+      bool a = false, b = false;
+      EXPECT_EQ(parted.get(i, a), single.get(i, b)) << "index " << i;
+      EXPECT_EQ(a, b) << "index " << i;
+    }
+  }
+}
+
 TEST(MutableContainerBatchValues, StoredValuesAreTheBatchsOwnMovedIn) {
   kel::MutableContainer<DoubleVec> store;
   std::vector<DoubleVec> values{{1.0, 2.0}, {3.0}};
