@@ -223,12 +223,19 @@ template <class Work> std::vector<pthread_t> startWorkers(Work &work, unsigned i
 
 } // namespace
 
-// What a team's threads share. threads[0] is written by the calling thread, the others by
-// threads[0] as it starts them, `launched` of them in all, read once it is joined.
+// What a team's threads share. Member k > 0 is started by member k - 2^h, 2^h the highest power
+// of two not above k, and member 0 by the calling thread: the members started double with each
+// round of starts instead of growing by one, as when one thread started them all. A member's
+// thread and whether it started are written by its starter and read once the starter is joined.
 struct ThreadTeam::Shared {
-  std::vector<pthread_t> threads;
-  std::size_t launched = 0;
-  bool first = false;
+  // One member of the team.
+  struct Member {
+    Shared *team = nullptr;
+    std::size_t index = 0;
+    pthread_t thread{};
+    bool started = false;
+  };
+  std::vector<Member> members;
   bool used = false;
   bool joined = false;
   // The processors the team runs on: the caller's, less the one it was on when it started
@@ -243,6 +250,8 @@ struct ThreadTeam::Shared {
   BlockLoop *loop = nullptr;
   bool stop = false;
 
+  // Starts member k, which starts its own members before it serves.
+  void launch(std::size_t k);
   // A member's life: waits for the loop and works on it.
   void serve() {
     BlockLoop *work = nullptr;
@@ -260,24 +269,25 @@ struct ThreadTeam::Shared {
 
 namespace {
 
-void *serveTeam(void *shared) {
-  static_cast<ThreadTeam::Shared *>(shared)->serve();
-  return nullptr;
-}
-
-// The first member starts the others before it serves.
-void *launchTeam(void *argument) {
-  auto &shared = *static_cast<ThreadTeam::Shared *>(argument);
-  std::size_t k = 1;
-  while (k < shared.threads.size() &&
-         startThread(serveTeam, &shared, shared.where(), shared.threads[k]))
-    ++k;
-  shared.launched = k - 1;
-  shared.serve();
+// Member k's life: starts members k + 2^j for every 2^j above k, smallest first, then serves.
+void *runMember(void *argument) {
+  auto &member = *static_cast<ThreadTeam::Shared::Member *>(argument);
+  ThreadTeam::Shared &team = *member.team;
+  std::size_t step = 1;
+  while (step <= member.index)
+    step *= 2;
+  for (; member.index + step < team.members.size(); step *= 2)
+    team.launch(member.index + step);
+  team.serve();
   return nullptr;
 }
 
 } // namespace
+
+void ThreadTeam::Shared::launch(std::size_t k) {
+  Member &member = members[k];
+  member.started = startThread(runMember, &member, where(), member.thread);
+}
 
 ThreadTeam::ThreadTeam(unsigned int threads) : shared_(std::make_unique<Shared>()) {
   if (threads < 2)
@@ -288,8 +298,12 @@ ThreadTeam::ThreadTeam(unsigned int threads) : shared_(std::make_unique<Shared>(
     CPU_CLR(here, &s.cpus);
     s.placed = CPU_COUNT(&s.cpus) > 0;
   }
-  s.threads.resize(threads - 1);
-  s.first = startThread(launchTeam, &s, s.where(), s.threads[0]);
+  s.members.resize(threads - 1);
+  for (std::size_t k = 0; k < s.members.size(); ++k) {
+    s.members[k].team = &s;
+    s.members[k].index = k;
+  }
+  s.launch(0);
 }
 
 ThreadTeam::~ThreadTeam() {
@@ -301,16 +315,17 @@ void ThreadTeam::join() {
   if (s.joined)
     return;
   s.joined = true;
-  if (!s.first)
+  if (s.members.empty() || !s.members[0].started)
     return;
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
     s.stop = true;
   }
   s.posted.notify_all();
-  pthread_join(s.threads[0], nullptr);
-  for (std::size_t k = 1; k <= s.launched; ++k)
-    pthread_join(s.threads[k], nullptr);
+  // A member's starter comes before it, so whether it started is known when it comes.
+  for (Shared::Member &member : s.members)
+    if (member.started)
+      pthread_join(member.thread, nullptr);
 }
 
 void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
@@ -319,7 +334,7 @@ void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::
                                      const std::function<void(std::size_t)> &consume) {
   Shared &s = *shared_;
   BlockLoop loop(count, block, chunk, ahead, compute, consume);
-  if (!s.used && s.first) {
+  if (!s.used && !s.members.empty() && s.members[0].started) {
     {
       const std::lock_guard<std::mutex> lock(s.mutex);
       s.loop = &loop;

@@ -41,8 +41,9 @@ void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk
 
 // Threads started before the one ordered block loop they are for, so that a caller with serial
 // work to do first finds them running when the loop begins, rather than paying for their start
-// then. The calling thread starts one of them, which starts the others, all kept off the
-// processor the caller is on. Until the loop comes they sleep; they end with the loop, or with
+// then. The calling thread starts one of them; each started thread starts some of the others,
+// so that the started ones double with each round of starts; all are kept off the processor
+// the caller is on. Until the loop comes they sleep; they end with the loop, or with
 // the team when no loop is run, so that none outlives it.
 class ThreadTeam {
 public:

@@ -36,10 +36,11 @@ bool threadsBackTo(std::size_t count) {
   return true;
 }
 
-// Chunk work that notes its thread and waits until a second thread has taken a chunk too (or
-// ten seconds have passed), so that a loop running it cannot finish on the calling thread alone.
-class WaitForASecondThread {
+// Chunk work that notes its thread and waits until `wanted` threads (two unless told) have
+// taken a chunk (or ten seconds have passed), so that a loop running it cannot finish on fewer.
+class WaitForThreads {
 public:
+  explicit WaitForThreads(std::size_t wanted = 2) : wanted_(wanted) {}
   void operator()() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -48,7 +49,7 @@ public:
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (seen_.size() >= 2)
+        if (seen_.size() >= wanted_)
           return;
       }
       if (std::chrono::steady_clock::now() > deadline_)
@@ -61,6 +62,7 @@ public:
   std::size_t threads() const { return seen_.size(); }
 
 private:
+  const std::size_t wanted_;
   std::mutex mutex_;
   std::set<std::thread::id> seen_;
   const std::chrono::steady_clock::time_point deadline_ =
@@ -94,7 +96,7 @@ TEST(ForEachChunk, CoversTheRangeOnceInWholeChunks) {
 
 TEST(ForEachChunk, RunsOnSeveralThreadsAndLeavesNoneBehind) {
   const std::size_t before = liveThreads();
-  WaitForASecondThread wait;
+  WaitForThreads wait;
   forEachChunk(64, 1, 4, [&](std::size_t, std::size_t) { wait(); });
   EXPECT_GE(wait.threads(), 2u);
   EXPECT_LE(wait.threads(), 4u);
@@ -231,7 +233,7 @@ TEST(ForEachBlockInOrder, StopsAtTheFirstFailureAndRethrowsIt) {
 
 TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
   const std::size_t before = liveThreads();
-  WaitForASecondThread wait;
+  WaitForThreads wait;
   {
     ThreadTeam team(4);
     // Serial work before the loop, which the team's threads wait for.
@@ -253,9 +255,26 @@ TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
   EXPECT_LE(wait.threads(), 4u);
 }
 
+TEST(ThreadTeam, EveryMemberTakesPartInTheLoop) {
+  // Sizes round the powers of two by which the members start one another.
+  for (unsigned int threads : {2u, 3u, 4u, 5u, 8u, 9u, 13u}) {
+    SCOPED_TRACE(threads);
+    const std::size_t before = liveThreads();
+    WaitForThreads wait(threads);
+    {
+      ThreadTeam team(threads);
+      team.forEachBlockInOrder(
+          4 * threads, 4 * threads, 1, 1, [&](std::size_t, std::size_t) { wait(); },
+          [](std::size_t) {});
+    }
+    EXPECT_EQ(wait.threads(), threads);
+    EXPECT_TRUE(threadsBackTo(before));
+  }
+}
+
 TEST(ThreadTeam, ATeamWithoutALoopEndsItsThreads) {
   const std::size_t before = liveThreads();
-  for (unsigned int threads : {0u, 1u, 2u, 8u}) {
+  for (unsigned int threads : {0u, 1u, 2u, 8u, 13u}) {
     SCOPED_TRACE(threads);
     { ThreadTeam team(threads); }
     EXPECT_TRUE(threadsBackTo(before));
