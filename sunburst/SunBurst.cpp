@@ -32,15 +32,19 @@ constexpr double ROOT_START_ANGLE = -1.5707963267948966;
 constexpr double ROOT_END_ANGLE = 4.71238898038469;
 constexpr double ROOT_INNER_RADIUS = 5.0;
 constexpr int COMPLEX_POLYGON_SHAPE = 50;
-// Sectors a thread should have to place before another one is started: 2048 take about half a
+// Sectors a thread should have to place before another one is started: 1250 take about half a
 // millisecond, many times what a thread costs to start and join (some 35 us, 75 us of processor
-// time), so that a small tree is placed by the calling thread alone.
-constexpr std::size_t GEOMETRY_GRAIN = 2048;
+// time), so that a small tree is placed by the calling thread alone; a 10^4-node tree gets 8.
+constexpr std::size_t GEOMETRY_GRAIN = 1250;
 // Sectors handed to a thread at a time.
 constexpr std::size_t GEOMETRY_CHUNK = 256;
 // Ranks placed before their results go to the stores: enough for a full team, few enough that
 // the block's results are still in the cache when the stores take them.
 constexpr std::size_t PLACEMENT_BLOCK = 8192;
+// Blocks a tree is placed in at least, down to a chunk each: the stores take a block while the
+// team places the next, so that of a small tree's results only its last block is written after
+// the placement, and the buffers of a small tree stay small.
+constexpr std::size_t PLACEMENT_MIN_BLOCKS = 4;
 // Blocks the team may place past the one being written, when nothing observes the writes.
 constexpr std::size_t PLACEMENT_AHEAD = 1;
 
@@ -200,7 +204,8 @@ public:
   }
 
 private:
-  // Ranks a part holds: a whole number of placement blocks.
+  // Ranks a part holds: a whole number of placement blocks, and more than a tree whose blocks
+  // are smaller than PLACEMENT_BLOCK has.
   static constexpr std::size_t PART = 32 * PLACEMENT_BLOCK;
 
   std::size_t count_;
@@ -239,6 +244,14 @@ SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, 
   return placed;
 }
 
+// The ranks of a placement block for a tree of `count` nodes: PLACEMENT_BLOCK, or for a tree of
+// fewer than PLACEMENT_MIN_BLOCKS such blocks, whole chunks enough for PLACEMENT_MIN_BLOCKS.
+std::size_t placementBlock(std::size_t count) {
+  const std::size_t blockChunks =
+      (count + PLACEMENT_MIN_BLOCKS * GEOMETRY_CHUNK - 1) / (PLACEMENT_MIN_BLOCKS * GEOMETRY_CHUNK);
+  return std::min(PLACEMENT_BLOCK, std::max<std::size_t>(1, blockChunks) * GEOMETRY_CHUNK);
+}
+
 // The team that places the sectors of a tree of `count` nodes.
 unsigned int placementTeam(std::size_t count) {
   return kel::teamFor(count, GEOMETRY_GRAIN);
@@ -256,14 +269,15 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
   RankSpans &spans = placed.spans;
   const Rings &rings = placed.rings;
 
+  const std::size_t blockSize = placementBlock(count);
   // Block b is placed in buffers[b % buffers.size()], which the writer has had before; each is
   // as large as the first block it holds, the last block of a small tree no larger than it is.
   const bool takeBoxes = boxes.centres != nullptr;
-  const std::size_t blocks = count / PLACEMENT_BLOCK + (count % PLACEMENT_BLOCK != 0);
+  const std::size_t blocks = count / blockSize + (count % blockSize != 0);
   std::vector<PlacedBlock> buffers(std::min(ahead + 1, blocks));
   for (std::size_t b = 0; b < buffers.size(); ++b) {
     PlacedBlock &buffer = buffers[b];
-    buffer.outlines.resize(std::min(count - b * PLACEMENT_BLOCK, PLACEMENT_BLOCK));
+    buffer.outlines.resize(std::min(count - b * blockSize, blockSize));
     buffer.labelPoints.resize(buffer.outlines.size());
     buffer.labelSizes.resize(buffer.outlines.size());
     if (takeBoxes) {
@@ -281,9 +295,9 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
   // its own values in the order it took them; it then frees one stretch of memory after
   // another, which costs the allocator far less than every third block of each stretch.
   const auto placeRange = [&](std::size_t begin, std::size_t end) {
-    PlacedBlock &block = buffers[begin / PLACEMENT_BLOCK % buffers.size()];
+    PlacedBlock &block = buffers[begin / blockSize % buffers.size()];
     for (std::size_t k = begin; k < end; ++k) {
-      const std::size_t j = k % PLACEMENT_BLOCK;
+      const std::size_t j = k % blockSize;
       const Sector s = sectorOf(k);
       block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
       if (takeBoxes)
@@ -296,33 +310,32 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
     for (std::size_t k = begin; k < end; ++k) {
       const Sector s = sectorOf(k);
       appendSectorLabel(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr,
-                        block.labelPoints[k % PLACEMENT_BLOCK], sizes);
+                        block.labelPoints[k % blockSize], sizes);
       labelEnds[k - begin] = sizes.size();
     }
     std::size_t from = 0;
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t to = labelEnds[k - begin];
-      block.labelSizes[k % PLACEMENT_BLOCK].assign(sizes.begin() +
-                                                       static_cast<std::ptrdiff_t>(from),
-                                                   sizes.begin() + static_cast<std::ptrdiff_t>(to));
+      block.labelSizes[k % blockSize].assign(sizes.begin() + static_cast<std::ptrdiff_t>(from),
+                                             sizes.begin() + static_cast<std::ptrdiff_t>(to));
       from = to;
     }
     for (std::size_t k = begin; k < end && takeBoxes; ++k) {
       const unsigned int slot = boxes.graph->nodePosition(order[k]);
-      boxes.centres[slot] = block.centres[k % PLACEMENT_BLOCK];
-      boxes.extents[slot] = block.extents[k % PLACEMENT_BLOCK];
+      boxes.centres[slot] = block.centres[k % blockSize];
+      boxes.extents[slot] = block.extents[k % blockSize];
     }
   };
   const auto writeBlock = [&](std::size_t b) {
     PlacedBlock &block = buffers[b % buffers.size()];
-    block.first = b * PLACEMENT_BLOCK;
-    block.count = std::min(PLACEMENT_BLOCK, count - block.first);
+    block.first = b * blockSize;
+    block.count = std::min(blockSize, count - block.first);
     // The team has placed the block: its ranges are read no more.
     spans.readUpTo(block.first + block.count);
     write(block);
   };
   // The team's threads end with the loop; a failure on any of them is thrown here after it.
-  team.forEachBlockInOrder(count, PLACEMENT_BLOCK, GEOMETRY_CHUNK, ahead, placeRange, writeBlock);
+  team.forEachBlockInOrder(count, blockSize, GEOMETRY_CHUNK, ahead, placeRange, writeBlock);
 }
 
 // Writes the placed outlines and labels in pre-order, block after block. While nothing
