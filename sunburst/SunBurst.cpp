@@ -460,6 +460,12 @@ SunBurst::~SunBurst() = default;
 bool SunBurst::check(std::string &reason) {
   reason.clear();
   checkedTree_ = nullptr;
+  checkedTeam_.reset();
+  // Started before the tree is ranked, the threads start one another while it is.
+  if (graph != nullptr) {
+    checkedNodes_ = graph->nodeCount();
+    checkedTeam_ = std::make_unique<kel::ThreadTeam>(placementTeam(checkedNodes_));
+  }
   auto ranking = std::make_unique<RankedTree>();
   if (rankTree(graph, *ranking)) {
     checkedTree_ = graph;
@@ -468,6 +474,7 @@ bool SunBurst::check(std::string &reason) {
     return true;
   }
   checkedRanking_.reset();
+  checkedTeam_.reset();
   reason = NOT_A_TREE;
   return false;
 }
@@ -486,15 +493,18 @@ std::unique_ptr<RankedTree> SunBurst::takeRanking() {
 }
 
 bool SunBurst::run() {
+  // The check's team ends with the run, whatever its end.
+  std::unique_ptr<kel::ThreadTeam> team = std::move(checkedTeam_);
   std::unique_ptr<RankedTree> ranking = takeRanking();
   if (ranking == nullptr) {
     std::cout << NOT_A_TREE << std::endl;
     return false;
   }
   RankedTree &tree = *ranking;
-  // Started now, the placement's threads are running by the time the weights and the spans
-  // are known.
-  kel::ThreadTeam team(placementTeam(tree.size()));
+  // Started by the check or now, the placement's threads are running by the time the weights
+  // and the spans are known.
+  if (team == nullptr || checkedNodes_ != tree.size())
+    team = std::make_unique<kel::ThreadTeam>(placementTeam(tree.size()));
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
     kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
@@ -535,7 +545,7 @@ bool SunBurst::run() {
   std::vector<kel::Coord> centres(nodes.size());
   std::vector<kel::Size> sizes(nodes.size());
   SectorWriter writer(*graph, tree.order, polygons);
-  placeSectors(team, tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
+  placeSectors(*team, tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
                writer.batch() ? PLACEMENT_AHEAD : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   const bool boxesKnown = writer.finish();

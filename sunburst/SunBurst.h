@@ -13,7 +13,8 @@
 
 namespace kel {
 class CoordVectorProperty;
-}
+class ThreadTeam;
+} // namespace kel
 namespace sunburst {
 struct RankedTree;
 }
@@ -58,7 +59,8 @@ public:
   }
 
   // True when graph is a rooted tree; otherwise false with "The graph is not a tree" (also
-  // when there is no graph).
+  // when there is no graph). A check that finds a tree starts the placement's threads for the
+  // run to come, which sleep until it; they end with the run, the next check or the algorithm.
   bool check(std::string & reason) override;
 
   // Lays graph out; false, with nothing written, when it is not a tree or there is no graph
@@ -91,6 +93,10 @@ private:
   const kel::Graph *checkedTree_ = nullptr;
   std::uint64_t checkedStamp_ = 0;
   std::unique_ptr<sunburst::RankedTree> checkedRanking_;
+  // The placement's team, started by the check for a tree of checkedNodes_ nodes, so that its
+  // threads are running once the run has weighed the tree; a run of another size starts its own.
+  std::unique_ptr<kel::ThreadTeam> checkedTeam_;
+  std::size_t checkedNodes_ = 0;
 };
 
 namespace sunburst {

@@ -561,6 +561,60 @@ TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoThreadOutlivesTheRun) {
   omp_set_num_threads(threadsBefore);
 }
 
+// The check starts the placement's threads for the run to come: none is left once the run, a
+// check that finds no tree, a second check or the algorithm's end has come.
+TEST(SunBurstRun, NoThreadOutlivesTheCheckThatStartedIt) {
+  struct Case {
+    const char *what;
+    bool tree;
+    int checks;
+    bool run;
+  };
+  const Case cases[] = {
+      {"a tree checked and run", true, 1, true},   {"a tree checked twice and run", true, 2, true},
+      {"a tree checked, no run", true, 1, false},  {"no tree checked", false, 1, false},
+      {"no tree checked and run", false, 1, true},
+  };
+  std::mt19937 rng(5);
+  std::vector<int> parents{-1};
+  for (int i = 1; i < 20000; ++i)
+    parents.push_back(int(rng() % unsigned(i)));
+  // A joined thread may still be listed for a moment while the kernel finishes its exit.
+  const auto backTo = [](std::size_t count) {
+    for (int wait = 0; wait < 10000 && liveThreads() > count; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return liveThreads() <= count;
+  };
+  const int threadsBefore = omp_get_max_threads();
+  omp_set_num_threads(4);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kel::Graph graph;
+    buildTree(graph, parents);
+    if (!c.tree)
+      graph.addNode();
+    const std::size_t before = liveThreads();
+    {
+      const kel::AlgorithmContext context(&graph);
+      SunBurst sunburst(&context);
+      std::string reason;
+      for (int k = 0; k < c.checks; ++k)
+        EXPECT_EQ(sunburst.check(reason), c.tree);
+      if (!c.tree) {
+        EXPECT_TRUE(backTo(before)) << "after the check";
+      }
+      if (c.run) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(sunburst.run(), c.tree);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(backTo(before)) << "after the run";
+      }
+    }
+    EXPECT_TRUE(backTo(before)) << "after the algorithm";
+  }
+  omp_set_num_threads(threadsBefore);
+}
+
 TEST(SunBurstRun, RunThatRunsOutOfMemoryThrowsLeaksNothingAndCanBeRepeated) {
   // Hundreds of runs: a small team keeps each parallel loop from waiting for a full one on a
   // busy machine.
