@@ -566,8 +566,7 @@ template <class TYPE> void MutableContainer<TYPE>::InOrderParts::release() noexc
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count) {
-  if (checkedAt_ != store_.defaultChanges_)
-    checked_ = false; // the values taken before were compared with another default
+  // A default changed since checkedAt_ is seen by store(), which then compares every copy.
   for (std::size_t k = 0; k < count; ++k) {
     if constexpr (Stored::isPointer) {
       if (checked_ && Stored::equal(store_.defaultCopy_, values[k]))
