@@ -76,9 +76,11 @@ private:
   std::exception_ptr failure_;
 };
 
-// What the threads of one ordered block loop share: chunks are handed out in order, to a
-// helper only while its block's buffer is free (fewer than ahead + 1 blocks past the consumed
-// ones), to the calling thread only in the block it waits for.
+// What the threads of one ordered block loop share: chunks are handed out in order, to any
+// thread only while its block's buffer is free (fewer than ahead + 1 blocks past the consumed
+// ones). The calling thread computes them too while the block it consumes next is not
+// complete, so that it sleeps only when no chunk may be taken: a sleeping thread, once
+// signalled, may take 50 to 150 us to run again on a virtual machine.
 class BlockLoop {
 public:
   BlockLoop(std::size_t count, std::size_t block, std::size_t chunk, std::size_t ahead,
@@ -107,15 +109,15 @@ public:
       run(lock);
     }
   }
-  // The calling thread's part: consumes every block in order, computing chunks of the block
-  // it waits for, until all are consumed or one has failed.
+  // The calling thread's part: consumes every block in order, computing chunks while the block
+  // it waits for is not complete, until all are consumed or one has failed.
   void lead() {
     for (std::size_t b = 0; b < blocks_; ++b) {
       {
         const ChunkMark mark;
         std::unique_lock<std::mutex> lock(mutex_);
         while (chunksLeft_[b] != 0 && failedBlock_ > b) {
-          if (next_ < count_ && next_ / block_ == b)
+          if (next_ < count_ && next_ / block_ <= b + ahead_ && next_ / block_ < failedBlock_)
             run(lock);
           else
             done_.wait(lock);

@@ -27,12 +27,12 @@ void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
 // Computes [0, count) in blocks of `block` indices (the last one shorter) and hands each block to
 // consume(b), b its number, on the calling thread, in order, once all of it is computed.
 // compute(begin, end) is called once for each chunk of `chunk` indices of a block (its last
-// chunk shorter), by the calling thread while it waits for the block it consumes next and by up
-// to threads - 1 others, started here and joined before the return, which may compute up to
-// `ahead` blocks past the one being consumed (none while a block is consumed when ahead is 0);
-// a thread with nothing to do sleeps. When compute throws, the blocks before the one that failed
-// are still consumed, no later one, and the exception is rethrown once every thread has ended;
-// so is one thrown by consume, after which nothing is consumed. Preconditions: block > 0,
+// chunk shorter), by the calling thread while the block it consumes next is not complete and by
+// up to threads - 1 others, started here and joined before the return; any of them may compute
+// up to `ahead` blocks past the one being consumed (none while a block is consumed when ahead is
+// 0); a thread with nothing to do sleeps. When compute throws, the blocks before the one that
+// failed are still consumed, no later one, and the exception is rethrown once every thread has
+// ended; so is one thrown by consume, after which nothing is consumed. Preconditions: block > 0,
 // chunk > 0.
 void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
                          unsigned int threads, std::size_t ahead,

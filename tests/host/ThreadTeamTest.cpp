@@ -158,7 +158,7 @@ struct BlockCase {
 TEST(ForEachBlockInOrder, ConsumesWholeBlocksInOrderNeverTooFarAhead) {
   const BlockCase cases[] = {{0, 4, 2, 3, 1},     {1, 4, 2, 3, 1},     {10, 4, 4, 1, 1},
                              {1000, 64, 7, 4, 0}, {1000, 64, 8, 4, 2}, {5000, 100, 10, 8, 1},
-                             {300, 300, 1, 4, 3}};
+                             {300, 300, 1, 4, 3}, {1000, 64, 8, 8, 15}};
   for (const Start start : {Start::ByTheLoop, Start::AsATeam})
     for (const BlockCase &c : cases) {
       SCOPED_TRACE(::testing::Message() << c.count << " in blocks of " << c.block << ", chunks of "
