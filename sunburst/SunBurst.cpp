@@ -42,10 +42,11 @@ constexpr std::size_t GEOMETRY_CHUNK = 256;
 // the block's results are still in the cache when the stores take them.
 constexpr std::size_t PLACEMENT_BLOCK = 8192;
 // Blocks a tree is placed in at least, down to a chunk each: the stores take a block while the
-// team places the next, so that of a small tree's results only its last block is written after
-// the placement, and the buffers of a small tree stay small.
+// team places the later ones, so that of a small tree's results only its last block is written
+// after the placement.
 constexpr std::size_t PLACEMENT_MIN_BLOCKS = 4;
-// Blocks the team may place past the one being written, when nothing observes the writes.
+// Blocks the team may place past the one being written, when nothing observes the writes, for
+// a tree of PLACEMENT_MIN_BLOCKS full blocks or more.
 constexpr std::size_t PLACEMENT_AHEAD = 1;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
@@ -250,6 +251,15 @@ std::size_t placementBlock(std::size_t count) {
   const std::size_t blockChunks =
       (count + PLACEMENT_MIN_BLOCKS * GEOMETRY_CHUNK - 1) / (PLACEMENT_MIN_BLOCKS * GEOMETRY_CHUNK);
   return std::min(PLACEMENT_BLOCK, std::max<std::size_t>(1, blockChunks) * GEOMETRY_CHUNK);
+}
+
+// Blocks the team may place past the one being written for a tree of `count` nodes, when nothing
+// observes the writes: every block of a tree below PLACEMENT_MIN_BLOCKS full blocks, whose
+// buffers are small enough to be held at once, so that no thread waits for the writer to hand
+// a buffer back and then for the system to wake it; PLACEMENT_AHEAD for a larger tree.
+std::size_t placementAhead(std::size_t count) {
+  return count < PLACEMENT_MIN_BLOCKS * PLACEMENT_BLOCK ? PLACEMENT_MIN_BLOCKS - 1
+                                                        : PLACEMENT_AHEAD;
 }
 
 // The team that places the sectors of a tree of `count` nodes.
@@ -546,7 +556,7 @@ bool SunBurst::run() {
   std::vector<kel::Size> sizes(nodes.size());
   SectorWriter writer(*graph, tree.order, polygons);
   placeSectors(*team, tree.order, std::move(spans), BoxSlots{graph, centres.data(), sizes.data()},
-               writer.batch() ? PLACEMENT_AHEAD : 0,
+               writer.batch() ? placementAhead(tree.size()) : 0,
                [&writer](PlacedBlock &block) { writer.write(block); });
   const bool boxesKnown = writer.finish();
   ranking.reset();
@@ -599,7 +609,7 @@ void SunBurst::layout(kel::node n, double startAngle, double endAngle, double in
   placeSectors(
       team, tree.order,
       spanSectors(tree, weight, Sector{startAngle, endAngle, innerRadius, radiusIncr}, realSurface),
-      BoxSlots{graph, nullptr, nullptr}, writer.batch() ? PLACEMENT_AHEAD : 0,
+      BoxSlots{graph, nullptr, nullptr}, writer.batch() ? placementAhead(tree.size()) : 0,
       [&writer](PlacedBlock &block) { writer.write(block); });
   writer.finish();
 }
