@@ -244,6 +244,10 @@ public:
     ValuesInOrder(AbstractProperty &property, const std::vector<ELT> &order);
     // Hands over the values of the next count elements. \pre no more than the order holds.
     void take(Value *values, std::size_t count);
+    // The same with the index work of the stores shared with the other properties written in
+    // that order, done as the values come. \pre shared was made from the order, every take()
+    // is one of these and finish(shared) ends them.
+    void take(Value *values, std::size_t count, BatchIndices &shared);
     // Stores what take() moved in. \pre every element of the order has had its value.
     void finish();
     // The same with the order's ids and the index work of its stores shared with the other

@@ -152,22 +152,27 @@ public:
     // Takes values[0 .. count) as the next values. On an allocation failure the values not
     // yet taken are left as they were, the ones taken stay taken.
     void take(TYPE *values, std::size_t count);
+    // The same for values that go to the next ids of shared.ids: the stores into an empty
+    // store are replayed meanwhile, as far as these values go, unless shared has done so
+    // already, so that store(shared) finds that work done. \pre every take() of these parts
+    // is one of these, at the same shared.
+    void take(TYPE *values, std::size_t count, BatchIndices &shared);
     // Stores every value taken at indices[k] for the k-th, in order, as setInOrder does (in
     // one rebuild where every value differs from the default, else one set() after another).
     // The parts are empty afterwards, and also when it fails.
     // \pre indices holds one index per value taken, none of them NO_INDEX.
     void store(const unsigned int *indices);
     // The same at shared.ids, with the replay of those stores into an empty store taken from
-    // shared when an earlier store has worked it out, and left there for later ones otherwise.
-    // \pre shared.ids holds one id per value taken; shared.replay, when known, was worked out
-    // for those ids.
+    // shared as far as other stores have worked it out, and left there for later ones.
+    // \pre shared.ids holds one id per value taken; shared.replay, as far as worked out, was
+    // worked out for those ids.
     void store(BatchIndices &shared);
 
   private:
     // Releases the copies not handed on.
     void release() noexcept;
     // store(indices) with the replay shared, when not null.
-    void storeShared(const unsigned int *indices, EmptyStoreReplay *shared);
+    void storeShared(const unsigned int *indices, BatchIndices *shared);
 
     MutableContainer &store_;
     // In the order taken; when they go to an empty queue at consecutive indices, they become
@@ -206,26 +211,6 @@ private:
   // not compared again when valuesDiffer tells that none equals it.
   bool batchable(const unsigned int *indices, const ValueQueue &copies,
                  bool valuesDiffer = false) const;
-  // The indices that hold a value while stores are replayed: without removals the set only
-  // grows, so its bounds and size are kept as it grows.
-  struct HeldIndices {
-    std::vector<bool> held;
-    unsigned int low = NO_INDEX;
-    unsigned int high = 0;
-    unsigned int count = 0;
-    // None held among [0, cover).
-    explicit HeldIndices(std::size_t cover) : held(cover, false) {}
-    // Marks i as held; false when it was held already.
-    bool hold(unsigned int i) {
-      if (held[i])
-        return false;
-      held[i] = true;
-      low = std::min(low, i);
-      high = std::max(high, i);
-      ++count;
-      return true;
-    }
-  };
   // A store's state, bounds and count, as set()'s bookkeeping leaves them.
   struct Bookkeeping {
     StorageState state;
@@ -235,19 +220,23 @@ private:
   };
   // Where set() of a value other than the default at indices[0], ..., indices[count - 1] in
   // turn leaves a store that starts at `from` holding the indices of `held`; held then holds
-  // every index too. repeated tells whether an index was held before its store.
+  // every index too. repeated is set when an index was held before its store (and otherwise
+  // left as it was).
   static Bookkeeping replayStores(Bookkeeping from, const unsigned int *indices, std::size_t count,
                                   HeldIndices &held, bool &repeated);
   // Works out where the stores of count values at indices leave this store as it stands (in
   // `replay`, which then is known). \pre count > 0, no index is NO_INDEX.
   void replayBatch(const unsigned int *indices, std::size_t count, EmptyStoreReplay &replay) const;
+  // Replays the stores of shared.ids[0 .. end) into an empty store from where the last call
+  // left off, so that the replay is known once end reaches the last id.
+  // \pre shared.storable, end <= shared.ids.size().
+  static void replayEmptyStore(BatchIndices &shared, std::size_t end);
   // setInOrder's single rebuild, with the copies already made, copies[k] for indices[k]; the
   // store owns them once it returns (copies is then left empty). An empty store that counts no
-  // value takes the replay from `shared` when known and leaves its own there otherwise; shared
-  // may be null. On a failure the store is as it was and the copies are the caller's.
-  // \pre batchable(indices, copies); shared, when known, was worked out for these indices.
-  void storeCopies(const unsigned int *indices, ValueQueue &copies,
-                   EmptyStoreReplay *shared = nullptr);
+  // value takes the replay from `shared` as far as known and completes it there; shared may be
+  // null. On a failure the store is as it was and the copies are the caller's.
+  // \pre batchable(indices, copies); shared, when not null, holds these indices.
+  void storeCopies(const unsigned int *indices, ValueQueue &copies, BatchIndices *shared = nullptr);
   // Whether the switching rule turns `state` to the other state for a store spanning
   // [low, high] holding count values.
   static bool switchDue(StorageState state, unsigned int low, unsigned int high,

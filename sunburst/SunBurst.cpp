@@ -373,6 +373,8 @@ public:
       labelPoints_.emplace(*paths, order);
     if (sizes != nullptr)
       labelSizes_.emplace(*sizes, order);
+    // The three stores take their values at the same ids.
+    ids_.emplace(order);
     batch_ = true;
   }
 
@@ -383,11 +385,11 @@ public:
   void write(PlacedBlock &block) {
     if (batch_) {
       if (outlines_)
-        outlines_->take(block.outlines.data(), block.count);
+        outlines_->take(block.outlines.data(), block.count, *ids_);
       if (labelPoints_)
-        labelPoints_->take(block.labelPoints.data(), block.count);
+        labelPoints_->take(block.labelPoints.data(), block.count, *ids_);
       if (labelSizes_)
-        labelSizes_->take(block.labelSizes.data(), block.count);
+        labelSizes_->take(block.labelSizes.data(), block.count, *ids_);
       return;
     }
     for (std::size_t j = 0; j < block.count; ++j) {
@@ -410,14 +412,12 @@ public:
   bool finish() {
     if (!batch_)
       return false;
-    // The three stores take their values at the same ids.
-    kel::BatchIndices ids(order_);
     if (outlines_)
-      outlines_->finish(ids);
+      outlines_->finish(*ids_);
     if (labelPoints_)
-      labelPoints_->finish(ids);
+      labelPoints_->finish(*ids_);
     if (labelSizes_)
-      labelSizes_->finish(ids);
+      labelSizes_->finish(*ids_);
     return true;
   }
 
@@ -428,6 +428,8 @@ private:
   const std::string labelPathsName_{LABEL_PATH_PROPERTY};
   const std::string labelSizesName_{LABEL_SIZES_PROPERTY};
   bool batch_ = false;
+  // The ids of the order and the index work of the stores, done as the blocks come.
+  std::optional<kel::BatchIndices> ids_;
   std::optional<kel::CoordVectorProperty::ValuesInOrder<kel::node>> outlines_;
   std::optional<kel::CoordVectorProperty::ValuesInOrder<kel::node>> labelPoints_;
   std::optional<kel::DoubleVectorProperty::ValuesInOrder<kel::node>> labelSizes_;

@@ -88,6 +88,19 @@ void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::take(Value *valu
 
 template <class Tnode, class Tedge, class Tprop>
 template <class ELT>
+void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::take(Value *values,
+                                                                     std::size_t count,
+                                                                     BatchIndices &shared) {
+  if (observed_) {
+    take(values, count);
+    return;
+  }
+  parts_.take(values, count, shared);
+  taken_ += count;
+}
+
+template <class Tnode, class Tedge, class Tprop>
+template <class ELT>
 void AbstractProperty<Tnode, Tedge, Tprop>::ValuesInOrder<ELT>::finish() {
   if (observed_)
     return;

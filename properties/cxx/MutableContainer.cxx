@@ -386,6 +386,7 @@ void MutableContainer<TYPE>::replayBatch(const unsigned int *indices, std::size_
     for (const auto &entry : *hashSlots_)
       held.hold(entry.first);
   }
+  replay.repeated = false;
   const Bookkeeping after = replayStores(Bookkeeping{state_, lowIndex_, highIndex_, insertedCount_},
                                          indices, count, held, replay.repeated);
   replay.state = after.state;
@@ -396,17 +397,44 @@ void MutableContainer<TYPE>::replayBatch(const unsigned int *indices, std::size_
 }
 
 template <class TYPE>
+void MutableContainer<TYPE>::replayEmptyStore(BatchIndices &shared, std::size_t end) {
+  EmptyStoreReplay &replay = shared.replay;
+  if (replay.known || end <= replay.replayed)
+    return;
+  if (replay.replayed == 0) {
+    replay.holding = HeldIndices(std::size_t(shared.highest) + 1);
+    replay.state = VectorState;
+    replay.low = replay.high = NO_INDEX;
+    replay.stored = 0;
+    replay.repeated = false;
+  }
+  const Bookkeeping after = replayStores(
+      Bookkeeping{static_cast<StorageState>(replay.state), replay.low, replay.high, replay.stored},
+      shared.ids.data() + replay.replayed, end - replay.replayed, replay.holding, replay.repeated);
+  replay.state = after.state;
+  replay.low = after.low;
+  replay.high = after.high;
+  replay.stored = after.stored;
+  replay.replayed = end;
+  if (end == shared.ids.size()) {
+    replay.held = replay.holding.count;
+    replay.known = true;
+  }
+}
+
+template <class TYPE>
 void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue &copies,
-                                         EmptyStoreReplay *shared) {
+                                         BatchIndices *shared) {
   const std::size_t count = copies.size();
   if (count == 0)
     return;
   // The stores leave every empty store that counts no value alike, whatever its value type.
+  const bool fromShared =
+      shared != nullptr && state_ == VectorState && lowIndex_ == NO_INDEX && insertedCount_ == 0;
+  if (fromShared)
+    replayEmptyStore(*shared, count);
   EmptyStoreReplay own;
-  EmptyStoreReplay &replay =
-      shared != nullptr && state_ == VectorState && lowIndex_ == NO_INDEX && insertedCount_ == 0
-          ? *shared
-          : own;
+  EmptyStoreReplay &replay = fromShared ? shared->replay : own;
   if (!replay.known)
     replayBatch(indices, count, replay);
   if (replay.run) {
@@ -522,7 +550,6 @@ auto MutableContainer<TYPE>::replayStores(Bookkeeping from, const unsigned int *
     -> Bookkeeping {
   // set()'s bookkeeping: the density check, the switches and the count.
   Bookkeeping at = from;
-  repeated = false;
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned int i = indices[k];
     if (switchDue(at.state, std::min(at.low, i), std::max(at.high, i), at.stored)) {
@@ -586,17 +613,26 @@ void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count)
 }
 
 template <class TYPE>
+void MutableContainer<TYPE>::InOrderParts::take(TYPE *values, std::size_t count,
+                                                BatchIndices &shared) {
+  if constexpr (Stored::isPointer)
+    if (shared.storable && !shared.replay.run)
+      replayEmptyStore(shared, copies_.size() + count);
+  take(values, count);
+}
+
+template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::store(const unsigned int *indices) {
   storeShared(indices, nullptr);
 }
 
 template <class TYPE> void MutableContainer<TYPE>::InOrderParts::store(BatchIndices &shared) {
-  storeShared(shared.ids.data(), &shared.replay);
+  storeShared(shared.ids.data(), &shared);
 }
 
 template <class TYPE>
 void MutableContainer<TYPE>::InOrderParts::storeShared(const unsigned int *indices,
-                                                       EmptyStoreReplay *shared) {
+                                                       BatchIndices *shared) {
   try {
     if constexpr (Stored::isPointer) {
       if (store_.batchable(indices, copies_, checked_ && checkedAt_ == store_.defaultChanges_)) {

@@ -1,7 +1,8 @@
-// setInOrder, the same values handed over in parts (InOrderParts) and setNext, against the
-// single stores they stand for: four stores get the same history (stores, removals, forced
-// removals, default changes), then one gets the values one set() at a time and each other
-// one its own way; all must end in the same state, bounds, count and values.
+// setInOrder, the same values handed over in parts (InOrderParts, on their own or with the
+// index work shared) and setNext, against the single stores they stand for: five stores get the
+// same history (stores, removals, forced removals, default changes), then one gets the values
+// one set() at a time and each other one its own way; all must end in the same state, bounds,
+// count and values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ protected:
       const unsigned i = base + rng() % span;
       const unsigned r = rng() % 10;
       const T value = Sample<T>::make(int(rng() % 5));
-      for (kel::MutableContainer<T> *store : {&single, &batch, &parts, &next}) {
+      for (kel::MutableContainer<T> *store : {&single, &batch, &parts, &next, &shared}) {
         if (r < 6)
           store->set(i, value);
         else if (r < 8)
@@ -42,13 +43,13 @@ protected:
   }
 
   // Writes `values` at `indices`: one store one by one, one in one batch, one in parts of
-  // random sizes, one through setNext.
+  // random sizes, one in such parts at shared ids, one through setNext.
   void write(const std::vector<unsigned> &indices, std::vector<T> values, std::mt19937 &rng) {
     for (std::size_t k = 0; k < indices.size(); ++k) {
       single.set(indices[k], values[k]);
       next.setNext(indices[k], values[k]);
     }
-    std::vector<T> copy = values;
+    std::vector<T> copy = values, sharedCopy = values;
     batch.setInOrder(indices.data(), values.data(), indices.size());
     typename kel::MutableContainer<T>::InOrderParts inParts(parts);
     for (std::size_t k = 0; k < copy.size();) {
@@ -57,12 +58,26 @@ protected:
       k += n;
     }
     inParts.store(indices.data());
+    std::vector<kel::node> order;
+    for (unsigned i : indices)
+      order.push_back(kel::node(i));
+    kel::BatchIndices ids(order);
+    typename kel::MutableContainer<T>::InOrderParts sharedParts(shared);
+    for (std::size_t k = 0; k < sharedCopy.size();) {
+      const std::size_t n = std::min<std::size_t>(sharedCopy.size() - k, 1 + rng() % 300);
+      sharedParts.take(sharedCopy.data() + k, n, ids);
+      k += n;
+    }
+    sharedParts.store(ids);
   }
 
-  // Whether batch, parts and next each hold what single holds in [from, to].
+  // Whether batch, parts, shared and next each hold what single holds in [from, to].
   ::testing::AssertionResult same(unsigned from, unsigned to) const {
-    for (const kel::MutableContainer<T> *store : {&batch, &parts, &next}) {
-      const char *name = store == &batch ? "setInOrder" : store == &parts ? "parts" : "setNext";
+    for (const kel::MutableContainer<T> *store : {&batch, &parts, &shared, &next}) {
+      const char *name = store == &batch    ? "setInOrder"
+                         : store == &parts  ? "parts"
+                         : store == &shared ? "shared parts"
+                                            : "setNext";
       ::testing::AssertionResult result = sameAs(*store, from, to);
       if (!result)
         return result << " (" << name << ")";
@@ -94,7 +109,7 @@ protected:
     return ::testing::AssertionSuccess();
   }
 
-  kel::MutableContainer<T> single, batch, parts, next;
+  kel::MutableContainer<T> single, batch, parts, next, shared;
   T defaultValue = T();
 };
 
@@ -109,7 +124,7 @@ TYPED_TEST(MutableContainerBatch, EndsWhereTheSingleStoresEnd) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next, &this->shared})
       store->setAll(TypeParam());
     this->defaultValue = TypeParam();
     const unsigned base = seed % 3 == 0 ? 0 : rng() % 5000;
@@ -160,7 +175,7 @@ TYPED_TEST(MutableContainerBatch, RunsIntoAnEmptyStoreEndWhereTheSingleStoresEnd
   for (const Run run : {Run{0, 1}, Run{0, 600}, Run{7, 300}, Run{0xFFFFFFF0u, 15}}) {
     SCOPED_TRACE("run from " + std::to_string(run.first) + ", " + std::to_string(run.count));
     std::mt19937 rng(run.count);
-    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next, &this->shared})
       store->setAll(TypeParam());
     this->defaultValue = TypeParam();
     std::vector<unsigned> indices(run.count);
@@ -204,11 +219,15 @@ TYPED_TEST(MutableContainerBatch, ShuffledIndicesIntoAnEmptyStoreEndWhereTheSing
        }},
       {"a window with one far outlier, sparse enough to end in a table", 0, 400,
        [](std::vector<unsigned> &v) { v.push_back(5000); }},
+      {"a window after two stores that leave a table, dense enough to stay one", 1, 300,
+       [](std::vector<unsigned> &v) {
+         v.insert(v.begin(), {0, 1000});
+       }},
   };
   for (const Shuffle &c : shuffles) {
     SCOPED_TRACE(c.name);
     std::mt19937 rng(c.count);
-    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next})
+    for (auto *store : {&this->single, &this->batch, &this->parts, &this->next, &this->shared})
       store->setAll(TypeParam());
     this->defaultValue = TypeParam();
     std::vector<unsigned> indices(c.count);
@@ -319,33 +338,42 @@ TEST(MutableContainerBatchShared, EveryStoreEndsWhereItsSingleStoresEnd) {
 // store(), by one of the values taken before or after, must still count as it would for the
 // single stores.
 TEST(MutableContainerBatchValues, ADefaultReplacedAfterTheTakesIsTheOneStoredAgainst) {
-  for (int replacement : {2, 3}) {
-    SCOPED_TRACE("the default becomes the value taken " + std::to_string(replacement) +
-                 (replacement == 2 ? "nd" : "rd"));
-    const std::vector<unsigned> indices{5, 3, 9, 4};
-    std::vector<DoubleVec> values;
-    for (int k = 1; k <= 4; ++k)
-      values.push_back(Sample<DoubleVec>::make(k));
-    const DoubleVec replaced = values[std::size_t(replacement - 1)];
-    kel::MutableContainer<DoubleVec> parted, single;
-    single.replaceDefault(replaced);
-    for (std::size_t k = 0; k < indices.size(); ++k)
-      single.set(indices[k], values[k]);
-    kel::MutableContainer<DoubleVec>::InOrderParts parts(parted);
-    parts.take(values.data(), 2);
-    parted.replaceDefault(replaced);
-    parts.take(values.data() + 2, 2);
-    parts.store(indices.data());
-    EXPECT_EQ(parted.storageState(), single.storageState());
-    EXPECT_EQ(parted.lowIndex(), single.lowIndex());
-    EXPECT_EQ(parted.highIndex(), single.highIndex());
-    EXPECT_EQ(parted.numberOfStoredValues(), single.numberOfStoredValues());
-    for (unsigned i = 0; i <= 10; ++i) {
-      bool a = false, b = false;
-      EXPECT_EQ(parted.get(i, a), single.get(i, b)) << "index " << i;
-      EXPECT_EQ(a, b) << "index " << i;
+  for (const bool withIds : {false, true})
+    for (int replacement : {2, 3}) {
+      SCOPED_TRACE("the default becomes the value taken " + std::to_string(replacement) +
+                   (replacement == 2 ? "nd" : "rd") + (withIds ? ", ids shared" : ""));
+      const std::vector<unsigned> indices{5, 3, 9, 4};
+      kel::BatchIndices ids(std::vector<kel::node>(indices.begin(), indices.end()));
+      std::vector<DoubleVec> values;
+      for (int k = 1; k <= 4; ++k)
+        values.push_back(Sample<DoubleVec>::make(k));
+      const DoubleVec replaced = values[std::size_t(replacement - 1)];
+      kel::MutableContainer<DoubleVec> parted, single;
+      single.replaceDefault(replaced);
+      for (std::size_t k = 0; k < indices.size(); ++k)
+        single.set(indices[k], values[k]);
+      kel::MutableContainer<DoubleVec>::InOrderParts parts(parted);
+      if (withIds) {
+        parts.take(values.data(), 2, ids);
+        parted.replaceDefault(replaced);
+        parts.take(values.data() + 2, 2, ids);
+        parts.store(ids);
+      } else {
+        parts.take(values.data(), 2);
+        parted.replaceDefault(replaced);
+        parts.take(values.data() + 2, 2);
+        parts.store(indices.data());
+      }
+      EXPECT_EQ(parted.storageState(), single.storageState());
+      EXPECT_EQ(parted.lowIndex(), single.lowIndex());
+      EXPECT_EQ(parted.highIndex(), single.highIndex());
+      EXPECT_EQ(parted.numberOfStoredValues(), single.numberOfStoredValues());
+      for (unsigned i = 0; i <= 10; ++i) {
+        bool a = false, b = false;
+        EXPECT_EQ(parted.get(i, a), single.get(i, b)) << "index " << i;
+        EXPECT_EQ(a, b) << "index " << i;
+      }
     }
-  }
 }
 
 TEST(MutableContainerBatchValues, StoredValuesAreTheBatchsOwnMovedIn) {

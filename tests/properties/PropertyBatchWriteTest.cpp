@@ -85,41 +85,65 @@ TEST(PropertyBatchWrite, PartsObservedAreTheSingleWritesAsTheyCome) {
 }
 
 // Unobserved, parts store nothing before finish() and then what the single writes leave: with
-// a repeated node, a node beyond the graph, and (second case) a default value among them.
+// a repeated node and a node beyond the graph, or with shuffled nodes close together; with a
+// default value among them or without; the ids shared or not.
 TEST(PropertyBatchWrite, PartsUnobservedLeaveWhatTheSingleWritesLeave) {
-  for (bool withDefault : {false, true}) {
-    SCOPED_TRACE(withDefault ? "with a default value" : "without");
-    SmallGraph g;
-    kel::CoordVectorProperty parted(&g.root, "parted"), single(&g.root, "single");
-    const std::vector<node> order{g.n[4], g.n[1], g.n[2], node(40), g.n[1]};
-    std::vector<std::vector<Coord>> values = outlines(5);
-    if (withDefault)
-      values[2].clear();
-    for (std::size_t k = 0; k < order.size(); ++k)
-      single.setNodeValue(order[k], values[k]);
-    kel::CoordVectorProperty::ValuesInOrder<node> parts(parted, order);
-    parts.take(values.data(), 3);
-    parts.take(values.data() + 3, 2);
-    EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(), 0u) << "stored before finish()";
-    parts.finish();
-    EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(), single.numberOfNonDefaultValuatedNodes());
-    for (unsigned id = 0; id <= 40; ++id)
-      EXPECT_EQ(parted.nodeValue(node(id)), single.nodeValue(node(id))) << "node " << id;
-  }
+  // Node 40 is beyond the graph's five.
+  const std::vector<std::vector<unsigned>> orders{{4, 1, 2, 40, 1}, {3, 0, 4, 2, 1}};
+  for (const std::vector<unsigned> &ids : orders)
+    for (bool withDefault : {false, true})
+      for (bool withIds : {false, true}) {
+        SCOPED_TRACE(std::string(withDefault ? "with a default value" : "without") +
+                     (withIds ? ", ids shared" : "") + ", first node " + std::to_string(ids[0]));
+        SmallGraph g;
+        const std::vector<node> order(ids.begin(), ids.end());
+        kel::CoordVectorProperty parted(&g.root, "parted"), single(&g.root, "single");
+        std::vector<std::vector<Coord>> values = outlines(5);
+        if (withDefault)
+          values[2].clear();
+        for (std::size_t k = 0; k < order.size(); ++k)
+          single.setNodeValue(order[k], values[k]);
+        kel::BatchIndices shared(order);
+        kel::CoordVectorProperty::ValuesInOrder<node> parts(parted, order);
+        if (withIds) {
+          parts.take(values.data(), 3, shared);
+          parts.take(values.data() + 3, 2, shared);
+        } else {
+          parts.take(values.data(), 3);
+          parts.take(values.data() + 3, 2);
+        }
+        EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(), 0u) << "stored before finish()";
+        if (withIds)
+          parts.finish(shared);
+        else
+          parts.finish();
+        EXPECT_EQ(parted.numberOfNonDefaultValuatedNodes(),
+                  single.numberOfNonDefaultValuatedNodes());
+        for (unsigned id = 0; id <= 40; ++id)
+          EXPECT_EQ(parted.nodeValue(node(id)), single.nodeValue(node(id))) << "node " << id;
+      }
 }
 
-// Parts dropped before finish() store nothing and release what they took.
+// Parts dropped before finish() store nothing and release what they took, the ids shared or
+// not.
 TEST(PropertyBatchWrite, PartsDroppedStoreNothing) {
-  SmallGraph g;
-  kel::DoubleVectorProperty p(&g.root, "p");
-  std::vector<std::vector<double>> values{{1.0}, {2.0, 3.0}};
-  {
-    const std::vector<node> order{g.n[0], g.n[3]};
-    kel::DoubleVectorProperty::ValuesInOrder<node> parts(p, order);
-    parts.take(values.data(), 2);
+  for (bool withIds : {false, true}) {
+    SCOPED_TRACE(withIds ? "ids shared" : "ids not shared");
+    SmallGraph g;
+    kel::DoubleVectorProperty p(&g.root, "p");
+    std::vector<std::vector<double>> values{{1.0}, {2.0, 3.0}};
+    {
+      const std::vector<node> order{g.n[3], g.n[2]};
+      kel::BatchIndices ids(order);
+      kel::DoubleVectorProperty::ValuesInOrder<node> parts(p, order);
+      if (withIds)
+        parts.take(values.data(), 2, ids);
+      else
+        parts.take(values.data(), 2);
+    }
+    EXPECT_EQ(p.numberOfNonDefaultValuatedNodes(), 0u);
+    EXPECT_EQ(p.nodeValue(g.n[3]), std::vector<double>());
   }
-  EXPECT_EQ(p.numberOfNonDefaultValuatedNodes(), 0u);
-  EXPECT_EQ(p.nodeValue(g.n[0]), std::vector<double>());
 }
 
 } // namespace
