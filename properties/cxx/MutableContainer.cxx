@@ -467,8 +467,17 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
           __builtin_prefetch(slots.data() + (indices[k + FETCH_AHEAD] - low), 1);
         slots[indices[k++] - low] = copy;
       }
-      auto queue = std::make_unique<ValueQueue>(slots.begin(), slots.end());
-      vectorSlots_ = std::move(queue);
+      // The queue is the copies' own, refilled in index order (grown with default slots for
+      // the holes): a new queue would take a block from the allocator for every 64 slots, and
+      // dropping theirs hand as many back.
+      try {
+        copies.resize(slots.size(), defaultCopy_);
+      } catch (...) {
+        copies.resize(count);
+        throw;
+      }
+      std::copy(slots.begin(), slots.end(), copies.begin());
+      vectorSlots_->swap(copies); // the queue was empty
       lowIndex_ = low;
       highIndex_ = high;
       insertedCount_ = stored;
