@@ -457,26 +457,30 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
       // nothing is replaced, so the copies go straight to their slots. They are spread over
       // one contiguous array and the queue copies it in order: the queue's blocks lie wherever
       // the allocator found room for them, and jumping among those cost twice as much.
-      std::vector<Value> slots(std::size_t(high - low) + 1, defaultCopy_);
+      const std::size_t span = std::size_t(high - low) + 1;
+      // Without holes in the span every slot is written below: only holes need the default.
+      std::unique_ptr<Value[]> slots(new Value[span]);
+      if (heldCount != span)
+        std::fill(slots.get(), slots.get() + span, defaultCopy_);
       // Each slot is asked for some copies ahead, so that the misses overlap instead of
       // filling the stores waiting for their lines.
       constexpr std::size_t FETCH_AHEAD = 16;
       std::size_t k = 0;
       for (const Value &copy : copies) {
         if (k + FETCH_AHEAD < count)
-          __builtin_prefetch(slots.data() + (indices[k + FETCH_AHEAD] - low), 1);
+          __builtin_prefetch(slots.get() + (indices[k + FETCH_AHEAD] - low), 1);
         slots[indices[k++] - low] = copy;
       }
       // The queue is the copies' own, refilled in index order (grown with default slots for
       // the holes): a new queue would take a block from the allocator for every 64 slots, and
       // dropping theirs hand as many back.
       try {
-        copies.resize(slots.size(), defaultCopy_);
+        copies.resize(span, defaultCopy_);
       } catch (...) {
         copies.resize(count);
         throw;
       }
-      std::copy(slots.begin(), slots.end(), copies.begin());
+      std::copy(slots.get(), slots.get() + span, copies.begin());
       vectorSlots_->swap(copies); // the queue was empty
       lowIndex_ = low;
       highIndex_ = high;
