@@ -98,13 +98,31 @@ template <class T> bool quiet(const T *p) {
   return p == nullptr || (typeid(*p) == typeid(T) && p->countObservers() == 0);
 }
 
+// Whether the node ids of the ranks seem to ascend with the ranks (ids given in pre-order), by
+// a few ranks spread over the tree; true for a tree of fewer nodes than that.
+bool idsFollowRanks(const RankedTree &t) {
+  constexpr std::size_t SAMPLES = 64;
+  if (t.size() < SAMPLES)
+    return true;
+  for (std::size_t j = 1; j < SAMPLES; ++j)
+    if (t.order[(j - 1) * t.size() / SAMPLES].id > t.order[j * t.size() / SAMPLES].id)
+      return false;
+  return true;
+}
+
 // The complete weight of every rank: a leaf leafValue(its node), raised to the smallest leaf
 // weight, an inner node the sum of its children's, added in children() order (what the
-// post-order walk of updateSize adds, in the same order).
+// post-order walk of updateSize adds, in the same order). leafValue returns a reference into
+// where the values lie; unless the ids follow the ranks, each leaf's is asked for some ranks
+// ahead, so that reading the leaves' values in rank order, one miss each, overlaps the misses.
 template <class LeafValue>
 std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue) {
+  constexpr std::size_t FETCH_AHEAD = 16;
+  const bool fetch = !idsFollowRanks(t);
   std::vector<double> w(t.size());
   for (std::size_t k = t.size(); k-- > 0;) {
+    if (fetch && k >= FETCH_AHEAD && t.childCount[k - FETCH_AHEAD] == 0)
+      __builtin_prefetch(&leafValue(t.order[k - FETCH_AHEAD]));
     if (t.childCount[k] == 0) {
       const double leaf = leafValue(t.order[k]);
       w[k] = leaf < MIN_LEAF_WEIGHT ? MIN_LEAF_WEIGHT : leaf;
@@ -534,8 +552,9 @@ bool SunBurst::run() {
   // Only the leaves' sizes are read.
   std::vector<double> weight =
       leafSize != nullptr
-          ? rankWeights(tree, [leafSize](kel::node n) { return leafSize->nodeValue(n); })
-          : rankWeights(tree, [](kel::node) { return MIN_LEAF_WEIGHT; });
+          ? rankWeights(
+                tree, [leafSize](kel::node n) -> const double & { return leafSize->nodeValue(n); })
+          : rankWeights(tree, [](kel::node) -> const double & { return MIN_LEAF_WEIGHT; });
   if (!std::isfinite(weight[0])) {
     reportNonFiniteWeights(*graph, leafSize);
     return false;
@@ -594,7 +613,7 @@ bool SunBurst::run() {
 void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights) {
   const RankedTree tree = rankSubtree(*graph, n);
   const std::vector<double> weight =
-      rankWeights(tree, [&weights](kel::node leaf) { return weights[leaf]; });
+      rankWeights(tree, [&weights](kel::node leaf) -> const double & { return weights[leaf]; });
   for (std::size_t k = 0; k < tree.size(); ++k)
     weights[tree.order[k]] = weight[k];
 }
