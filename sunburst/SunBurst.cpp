@@ -436,6 +436,8 @@ public:
       labelPoints_->finish(*ids_);
     if (labelSizes_)
       labelSizes_->finish(*ids_);
+    // The ids are read no more: their memory goes back before the run's last writes.
+    ids_.reset();
     return true;
   }
 
