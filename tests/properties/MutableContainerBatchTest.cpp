@@ -19,6 +19,28 @@ using namespace sunburst_test;
 using kel::HashState;
 using kel::VectorState;
 
+// Whether `got` ends in the state, bounds and count of `want` and holds what it holds at every
+// index of [from, to].
+template <class T>
+::testing::AssertionResult sameEnd(const kel::MutableContainer<T> &got,
+                                   const kel::MutableContainer<T> &want, unsigned from,
+                                   unsigned to) {
+  if (got.storageState() != want.storageState() || got.lowIndex() != want.lowIndex() ||
+      got.highIndex() != want.highIndex() ||
+      got.numberOfStoredValues() != want.numberOfStoredValues())
+    return ::testing::AssertionFailure()
+           << "state/low/high/count " << got.storageState() << "/" << got.lowIndex() << "/"
+           << got.highIndex() << "/" << got.numberOfStoredValues() << " against "
+           << want.storageState() << "/" << want.lowIndex() << "/" << want.highIndex() << "/"
+           << want.numberOfStoredValues();
+  for (unsigned i = from; i <= to; ++i) {
+    bool a = false, b = false;
+    if (!(got.get(i, a) == want.get(i, b)) || a != b)
+      return ::testing::AssertionFailure() << "index " << i << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 template <class T> class MutableContainerBatch : public ::testing::Test {
 protected:
   // The same random history on every store, leaving them in either state.
@@ -87,19 +109,9 @@ protected:
 
   ::testing::AssertionResult sameAs(const kel::MutableContainer<T> &batch, unsigned from,
                                     unsigned to) const {
-    if (batch.storageState() != single.storageState() || batch.lowIndex() != single.lowIndex() ||
-        batch.highIndex() != single.highIndex() ||
-        batch.numberOfStoredValues() != single.numberOfStoredValues())
-      return ::testing::AssertionFailure()
-             << "state/low/high/count " << batch.storageState() << "/" << batch.lowIndex() << "/"
-             << batch.highIndex() << "/" << batch.numberOfStoredValues() << " against "
-             << single.storageState() << "/" << single.lowIndex() << "/" << single.highIndex()
-             << "/" << single.numberOfStoredValues();
-    for (unsigned i = from; i <= to; ++i) {
-      bool a = false, b = false;
-      if (!(batch.get(i, a) == single.get(i, b)) || a != b)
-        return ::testing::AssertionFailure() << "index " << i << " differs";
-    }
+    ::testing::AssertionResult end = sameEnd(batch, single, from, to);
+    if (!end)
+      return end;
     std::vector<unsigned> x = drain(batch.findAllValues(defaultValue, false));
     std::vector<unsigned> y = drain(single.findAllValues(defaultValue, false));
     std::sort(x.begin(), x.end());
@@ -276,22 +288,11 @@ template <class T>
   typename kel::MutableContainer<T>::InOrderParts parts(parted);
   parts.take(values.data(), values.size());
   parts.store(shared);
-  if (parted.storageState() != single.storageState() || parted.lowIndex() != single.lowIndex() ||
-      parted.highIndex() != single.highIndex() ||
-      parted.numberOfStoredValues() != single.numberOfStoredValues())
-    return ::testing::AssertionFailure()
-           << "state/low/high/count " << parted.storageState() << "/" << parted.lowIndex() << "/"
-           << parted.highIndex() << "/" << parted.numberOfStoredValues() << " against "
-           << single.storageState() << "/" << single.lowIndex() << "/" << single.highIndex() << "/"
-           << single.numberOfStoredValues();
-  for (unsigned i = single.lowIndex(); i != kel::MutableContainer<T>::NO_INDEX &&
-                                       i <= std::min(single.highIndex(), single.lowIndex() + 5000u);
-       ++i) {
-    bool a = false, b = false;
-    if (!(parted.get(i, a) == single.get(i, b)) || a != b)
-      return ::testing::AssertionFailure() << "index " << i << " differs";
-  }
-  return ::testing::AssertionSuccess();
+  // The values are compared over the first 5001 indices of the span (none when it is empty).
+  const unsigned low = single.lowIndex();
+  if (low == kel::MutableContainer<T>::NO_INDEX)
+    return sameEnd(parted, single, 1, 0);
+  return sameEnd(parted, single, low, std::min(single.highIndex(), low + 5000u));
 }
 
 // Stores of two value types and of every starting state share the index work of one order: the
