@@ -59,14 +59,13 @@ struct EmptyStoreReplay {
 
 // The ids of an order of elements, for stores that all take their batches in that order.
 struct BatchIndices {
-  // The ids of order, in its order, their bounds and whether they form a run; ELT is node or
-  // edge.
+  // The ids of order, in its order, the largest of them and whether they form a run; ELT is
+  // node or edge.
   template <class ELT> explicit BatchIndices(const std::vector<ELT> &order) : ids(order.size()) {
     bool run = !order.empty();
     for (std::size_t k = 0; k < order.size(); ++k) {
       const unsigned int id = order[k].id;
       ids[k] = id;
-      lowest = std::min(lowest, id);
       highest = std::max(highest, id);
       run = run && id == ids[0] + k;
     }
@@ -77,9 +76,7 @@ struct BatchIndices {
     replay.maxIndex = highest;
   }
   std::vector<unsigned int> ids;
-  // The smallest and largest id (~0u and 0 for an empty order), and whether none is the
-  // marker of no index.
-  unsigned int lowest = ~0u;
+  // The largest id (0 for an empty order), and whether none is the marker of no index.
   unsigned int highest = 0;
   bool storable = true;
   // Worked out by the stores into an empty store that these ids go to.
