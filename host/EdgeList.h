@@ -30,6 +30,10 @@ public:
   ~EdgeList() { release(); }
 
   std::size_t size() const { return size_; }
+  // The heap block holding the edges, null while they are in place, and its size in bytes (0
+  // then): the memory that giving the list back touches, for fetching it ahead of that.
+  const void *heapBlock() const { return onHeap() ? room_.heap : nullptr; }
+  std::size_t heapBytes() const { return onHeap() ? capacity_ * sizeof(edge) : 0; }
   bool empty() const { return size_ == 0; }
   const edge *begin() const { return onHeap() ? room_.heap : room_.local; }
   const edge *end() const { return begin() + size_; }

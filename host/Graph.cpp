@@ -95,6 +95,30 @@ Graph::~Graph() {
     ownedSubGraphs_.pop_back();
   while (!properties_.empty())
     properties_.pop_back();
+  releaseEdgeLists();
+}
+
+void Graph::releaseEdgeLists() noexcept {
+  // A node's list grows on the heap as its edges come, so when the ids do not follow the order
+  // the edges were added in, the blocks lie all over the heap, and handing them back in id order
+  // would wait for a miss or two each: on the block's header and on its neighbour's, which the
+  // allocator reads as well. Both are fetched a few nodes ahead.
+  constexpr std::size_t FETCH_AHEAD = 16;
+  const auto fetch = [](const EdgeList &list) {
+    if (const void *block = list.heapBlock()) {
+      const char *bytes = static_cast<const char *>(block);
+      __builtin_prefetch(bytes - sizeof(std::size_t), 1);
+      __builtin_prefetch(bytes + list.heapBytes(), 1);
+    }
+  };
+  const std::size_t count = adjacency_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + FETCH_AHEAD < count) {
+      fetch(adjacency_[i + FETCH_AHEAD].out);
+      fetch(adjacency_[i + FETCH_AHEAD].in);
+    }
+    adjacency_[i] = Adjacency();
+  }
 }
 
 const std::string &Graph::getName() const {

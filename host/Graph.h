@@ -187,6 +187,8 @@ private:
   void restamp(unsigned int changes);
   // Whether this graph may be handed n as an existing element: a node of the root.
   bool isRootNode(node n, const char *operation) const;
+  // Gives every node's heap edge list back, leaving each list empty and in place.
+  void releaseEdgeLists() noexcept;
 
   std::string name_;
   Graph *parent_; // this graph for the root

@@ -37,6 +37,14 @@ TEST(EdgeList, KeepsOrderAcrossTheMoveToTheHeap) {
     EXPECT_EQ(list.size(), count);
     EXPECT_EQ(list.empty(), count == 0);
     EXPECT_THAT(contents(list), ElementsAreArray(expected)) << count << " edges";
+    // The heap block is where the edges are, once they have moved there.
+    if (count <= 2) {
+      EXPECT_EQ(list.heapBlock(), nullptr) << count << " edges";
+      EXPECT_EQ(list.heapBytes(), 0u) << count << " edges";
+    } else {
+      EXPECT_EQ(list.heapBlock(), static_cast<const void *>(list.begin())) << count << " edges";
+      EXPECT_GE(list.heapBytes(), count * sizeof(edge)) << count << " edges";
+    }
   }
 }
 
