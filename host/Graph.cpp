@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <functional>
 #include <ostream>
 
 namespace kel {
@@ -98,11 +99,32 @@ Graph::~Graph() {
   releaseEdgeLists();
 }
 
+bool Graph::edgeBlocksFollowIds() const noexcept {
+  // Out-lists only: a node's in-list and out-list blocks are made at different times even
+  // when the nodes' blocks follow the ids.
+  constexpr std::size_t SAMPLES = 256;
+  const std::size_t count = adjacency_.size();
+  const void *previous = nullptr;
+  for (std::size_t k = 0; k < SAMPLES && count > 0; ++k) {
+    const void *block = adjacency_[k * count / SAMPLES].out.heapBlock();
+    if (block == nullptr)
+      continue;
+    if (previous != nullptr && std::less<const void *>()(block, previous))
+      return false;
+    previous = block;
+  }
+  return true;
+}
+
 void Graph::releaseEdgeLists() noexcept {
-  // A node's list grows on the heap as its edges come, so when the ids do not follow the order
-  // the edges were added in, the blocks lie all over the heap, and handing them back in id order
-  // would wait for a miss or two each: on the block's header and on its neighbour's, which the
-  // allocator reads as well. Both are fetched a few nodes ahead.
+  // A node's list grows on the heap as its edges come. When the lists grew in id order, their
+  // blocks lie in that order too, and the adjacency's own destruction frees them as fast as
+  // anything would. Otherwise the blocks lie all over the heap, and freeing them in id order
+  // waits for a miss or two each: on the block's header and on its neighbour's, which the
+  // allocator reads as well. Both are then fetched a few nodes ahead, and the lists go from the
+  // last node back, each destroyed where it lies, so that the adjacency is read only once.
+  if (edgeBlocksFollowIds())
+    return;
   constexpr std::size_t FETCH_AHEAD = 16;
   const auto fetch = [](const EdgeList &list) {
     if (const void *block = list.heapBlock()) {
@@ -111,13 +133,13 @@ void Graph::releaseEdgeLists() noexcept {
       __builtin_prefetch(bytes + list.heapBytes(), 1);
     }
   };
-  const std::size_t count = adjacency_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + FETCH_AHEAD < count) {
-      fetch(adjacency_[i + FETCH_AHEAD].out);
-      fetch(adjacency_[i + FETCH_AHEAD].in);
+  while (!adjacency_.empty()) {
+    if (adjacency_.size() > FETCH_AHEAD) {
+      const Adjacency &later = adjacency_[adjacency_.size() - 1 - FETCH_AHEAD];
+      fetch(later.out);
+      fetch(later.in);
     }
-    adjacency_[i] = Adjacency();
+    adjacency_.pop_back();
   }
 }
 

@@ -187,7 +187,11 @@ private:
   void restamp(unsigned int changes);
   // Whether this graph may be handed n as an existing element: a node of the root.
   bool isRootNode(node n, const char *operation) const;
-  // Gives every node's heap edge list back, leaving each list empty and in place.
+  // Whether the heap blocks of the nodes' out-lists seem to lie in id order: those of 256
+  // nodes spread over the ids have ascending addresses.
+  bool edgeBlocksFollowIds() const noexcept;
+  // Gives the nodes' edge lists back, the heap blocks fetched ahead where they do not follow
+  // the ids; the adjacency may be left empty.
   void releaseEdgeLists() noexcept;
 
   std::string name_;
