@@ -1,8 +1,8 @@
 // Parallel loops over index ranges and vectors: the indices cut into as many contiguous blocks as
-// the team has threads, each block run by one thread, on threads started for the loop and ended
-// with it (host/ThreadTeam.h), so that none is left spinning afterwards. Teams are sized to the
-// work: a small loop runs on the calling thread alone instead of starting threads that would
-// each get a handful of iterations.
+// the team has threads, each block run by one thread, on the calling thread and helpers of the
+// pool (host/ThreadTeam.h), which sleep once it ends, so that none is left spinning afterwards.
+// Teams are sized to the work: a small loop runs on the calling thread alone instead of waking
+// threads that would each get a handful of iterations.
 #pragma once
 
 #include "ThreadTeam.h"

@@ -362,7 +362,8 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
     spans.readUpTo(block.first + block.count);
     write(block);
   };
-  // The team's threads end with the loop; a failure on any of them is thrown here after it.
+  // The team's helpers go back to the pool with the loop; a failure on any thread is thrown here
+  // after it.
   team.forEachBlockInOrder(count, blockSize, GEOMETRY_CHUNK, ahead, placeRange, writeBlock);
 }
 
@@ -525,7 +526,7 @@ std::unique_ptr<RankedTree> SunBurst::takeRanking() {
 }
 
 bool SunBurst::run() {
-  // The check's team ends with the run, whatever its end.
+  // The check's team gives its helpers back with the run, whatever its end.
   std::unique_ptr<kel::ThreadTeam> team = std::move(checkedTeam_);
   std::unique_ptr<RankedTree> ranking = takeRanking();
   if (ranking == nullptr) {

@@ -59,8 +59,9 @@ public:
   }
 
   // True when graph is a rooted tree; otherwise false with "The graph is not a tree" (also
-  // when there is no graph). A check that finds a tree starts the placement's threads for the
-  // run to come, which sleep until it; they end with the run, the next check or the algorithm.
+  // when there is no graph). A check that finds a tree takes (or starts) the placement's helper
+  // threads for the run to come, which sleep until it; they go back to the host's pool of
+  // helpers with the run, the next check or the algorithm.
   bool check(std::string & reason) override;
 
   // Lays graph out; false, with nothing written, when it is not a tree or there is no graph

@@ -1,6 +1,7 @@
-// The chunked loops on threads started for them, or started ahead as a team: every index once,
-// in whole chunks, on several threads when asked, none left behind, failures rethrown; and the
-// team sized to the work.
+// The chunked loops on helper threads of the pool, taken for them or ahead as a team: every
+// index once, in whole chunks, on several threads when asked, none left held, failures
+// rethrown; the helpers parked for the next loops and ended after their lifetime, a forked
+// child's helpers its own; and the team sized to the work.
 #include "host/ThreadTeam.h"
 #include "support/LiveThreads.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -17,24 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kel;
 
 using sunburst_test::liveThreads;
+using sunburst_test::threadsBackTo;
 
 namespace {
-
-// Whether the process is down to `count` threads at most within ten seconds: a joined thread
-// may still be listed for a moment while the kernel finishes its exit, here and when `count`
-// was taken.
-bool threadsBackTo(std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (liveThreads() > count) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Chunk work that notes its thread and waits until `wanted` threads (two unless told) have
 // taken a chunk (or ten seconds have passed), so that a loop running it cannot finish on fewer.
@@ -94,7 +87,7 @@ TEST(ForEachChunk, CoversTheRangeOnceInWholeChunks) {
   }
 }
 
-TEST(ForEachChunk, RunsOnSeveralThreadsAndLeavesNoneBehind) {
+TEST(ForEachChunk, RunsOnSeveralThreadsAndHoldsNoneAfter) {
   const std::size_t before = liveThreads();
   WaitForThreads wait;
   forEachChunk(64, 1, 4, [&](std::size_t, std::size_t) { wait(); });
@@ -231,16 +224,18 @@ TEST(ForEachBlockInOrder, StopsAtTheFirstFailureAndRethrowsIt) {
     }
 }
 
-TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndLeavesNoneBehind) {
+TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndHoldsNoneAfter) {
   const std::size_t before = liveThreads();
   WaitForThreads wait;
   {
     ThreadTeam team(4);
+    EXPECT_EQ(helperThreads().held, 3u);
     // Serial work before the loop, which the team's threads wait for.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     team.forEachBlockInOrder(
         64, 16, 1, 1, [&](std::size_t, std::size_t) { wait(); }, [](std::size_t) {});
-    // The loop's threads have ended with it.
+    // The loop's helpers went back to the pool with it.
+    EXPECT_EQ(helperThreads().held, 0u);
     EXPECT_TRUE(threadsBackTo(before));
     // A second loop runs on the calling thread alone, still in order.
     std::set<std::thread::id> second;
@@ -272,13 +267,98 @@ TEST(ThreadTeam, EveryMemberTakesPartInTheLoop) {
   }
 }
 
-TEST(ThreadTeam, ATeamWithoutALoopEndsItsThreads) {
+TEST(ThreadTeam, ATeamWithoutALoopGivesItsHelpersBack) {
   const std::size_t before = liveThreads();
   for (unsigned int threads : {0u, 1u, 2u, 8u, 13u}) {
     SCOPED_TRACE(threads);
     { ThreadTeam team(threads); }
     EXPECT_TRUE(threadsBackTo(before));
   }
+}
+
+// The kernel's ids of the helpers, other than the calling thread, that ran chunks of a loop on
+// `threads` threads which each wait for all of them. Unlike thread handles, which name the
+// memory a thread was given and come back with it, these are not soon given to a new thread.
+std::set<pid_t> helpersOfALoop(unsigned int threads) {
+  std::mutex mutex;
+  std::set<pid_t> seen;
+  WaitForThreads wait(threads);
+  forEachChunk(4 * threads, 1, threads, [&](std::size_t, std::size_t) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      seen.insert(gettid());
+    }
+    wait();
+  });
+  seen.erase(gettid());
+  return seen;
+}
+
+TEST(HelperPool, LoopsTakeTheHelpersParkedByEarlierOnes) {
+  const std::set<pid_t> first = helpersOfALoop(4);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_GE(helperThreads().parked, 3u);
+  EXPECT_EQ(helperThreads().held, 0u);
+  // A team takes parked helpers too.
+  std::set<pid_t> ofTheTeam;
+  {
+    std::mutex mutex;
+    WaitForThreads wait(4);
+    ThreadTeam team(4);
+    team.forEachBlockInOrder(
+        16, 16, 1, 0,
+        [&](std::size_t, std::size_t) {
+          {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ofTheTeam.insert(gettid());
+          }
+          wait();
+        },
+        [](std::size_t) {});
+  }
+  ofTheTeam.erase(gettid());
+  EXPECT_EQ(ofTheTeam, first);
+  EXPECT_EQ(helpersOfALoop(4), first);
+}
+
+TEST(HelperPool, ParkedHelpersEndAfterTheirLifetime) {
+  endParkedThreads();
+  const std::size_t before = liveThreads();
+  // Neither waited for nor told to end, the helpers end on their own.
+  const auto endsByItself = [before] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (liveThreads() > before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return liveThreads() <= before && helperThreads().parked == 0;
+  };
+  for (const int lifetime : {0, 30}) {
+    SCOPED_TRACE(lifetime);
+    setParkedThreadLifetime(std::chrono::milliseconds(lifetime));
+    EXPECT_EQ(helpersOfALoop(3).size(), 2u);
+    EXPECT_TRUE(endsByItself());
+  }
+  setParkedThreadLifetime(std::chrono::seconds(2));
+  // Parked again, they are ended on request.
+  EXPECT_EQ(helpersOfALoop(3).size(), 2u);
+  EXPECT_GE(helperThreads().parked, 2u);
+  EXPECT_TRUE(threadsBackTo(before));
+  EXPECT_EQ(helperThreads().parked, 0u);
+}
+
+TEST(HelperPool, AForkedChildRunsItsLoopsOnHelpersOfItsOwn) {
+  // Parked helpers of the parent, which the child does not have.
+  ASSERT_EQ(helpersOfALoop(4).size(), 3u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20); // a child left waiting for the parent's helpers ends here
+    const bool ran = helpersOfALoop(4).size() == 3 && helperThreads().held == 0;
+    _exit(ran ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct TeamCase {

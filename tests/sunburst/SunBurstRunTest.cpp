@@ -517,7 +517,7 @@ TEST(SunBurstRun, RunAfterCheckLaysOutTheGraphAsItIsThen) {
 // The placement's team is a matter of speed only: the calling thread alone and a team of four
 // leave the same results, bit for bit, observed or not (a tree of several blocks, so that the
 // team places one while another is written), and no thread of the team outlives the run.
-TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoThreadOutlivesTheRun) {
+TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoHelperOutlivesTheRun) {
   std::mt19937 rng(11);
   std::vector<int> parents{-1};
   for (int i = 1; i < 20000; ++i)
@@ -540,10 +540,8 @@ TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoThreadOutlivesTheRun) {
       omp_set_num_threads(threads);
       const std::size_t before = liveThreads();
       ASSERT_TRUE(runSunBurst(graph));
-      // A joined thread may still be listed for a moment while the kernel finishes its exit.
-      for (int wait = 0; wait < 10000 && liveThreads() > before; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      EXPECT_LE(liveThreads(), before) << threads << " threads";
+      EXPECT_EQ(kel::helperThreads().held, 0u) << threads << " threads";
+      EXPECT_TRUE(sunburst_test::threadsBackTo(before)) << threads << " threads";
       if (polygons != nullptr)
         polygons->removeObserver(&recorder);
       for (kel::node v : n)
@@ -561,9 +559,9 @@ TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoThreadOutlivesTheRun) {
   omp_set_num_threads(threadsBefore);
 }
 
-// The check starts the placement's threads for the run to come: none is left once the run, a
+// The check takes the placement's helpers for the run to come: none is held once the run, a
 // check that finds no tree, a second check or the algorithm's end has come.
-TEST(SunBurstRun, NoThreadOutlivesTheCheckThatStartedIt) {
+TEST(SunBurstRun, NoHelperOutlivesTheCheckThatTookIt) {
   struct Case {
     const char *what;
     bool tree;
@@ -579,11 +577,9 @@ TEST(SunBurstRun, NoThreadOutlivesTheCheckThatStartedIt) {
   std::vector<int> parents{-1};
   for (int i = 1; i < 20000; ++i)
     parents.push_back(int(rng() % unsigned(i)));
-  // A joined thread may still be listed for a moment while the kernel finishes its exit.
+  // Nothing held, and no thread left once the parked ones end.
   const auto backTo = [](std::size_t count) {
-    for (int wait = 0; wait < 10000 && liveThreads() > count; ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return liveThreads() <= count;
+    return kel::helperThreads().held == 0 && sunburst_test::threadsBackTo(count);
   };
   const int threadsBefore = omp_get_max_threads();
   omp_set_num_threads(4);
@@ -600,6 +596,9 @@ TEST(SunBurstRun, NoThreadOutlivesTheCheckThatStartedIt) {
       std::string reason;
       for (int k = 0; k < c.checks; ++k)
         EXPECT_EQ(sunburst.check(reason), c.tree);
+      if (c.tree) {
+        EXPECT_EQ(kel::helperThreads().held, 3u) << "held for the run";
+      }
       if (!c.tree) {
         EXPECT_TRUE(backTo(before)) << "after the check";
       }
