@@ -4,7 +4,7 @@
 // of it per helper. Between loops a helper sleeps on a condition variable of its own; one that
 // has slept for the parked lifetime ends. Starting and ending a thread costs far more here than
 // waking one: on a virtual machine a start took 160 us of the caller's time and the ends of
-// seven helpers kept it waiting 0.9 ms at the join, a third of a 10^4-node layout.
+// seven helpers kept it waiting 0.9 ms at the join, a quarter of a 10^4-node layout.
 #include "ThreadTeam.h"
 
 #include <omp.h>

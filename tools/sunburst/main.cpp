@@ -268,7 +268,7 @@ int runCommand(const CommandOptions &options) {
   const bool pictureWritten =
       page ? writePage(laidOut, pictureOptions, pictureFile, error)
            : writePicture(picture, options, pictureFile, svgTeam ? &*svgTeam : nullptr, error);
-  svgTeam.reset(); // its threads ended with the sectors, or never had any to format
+  svgTeam.reset(); // its helpers went back to the pool with the sectors, or had none to format
   if (!pictureWritten || (tsvFile != nullptr && !writeTsv(laidOut, *tsvFile, error)) ||
       !outputs.commit(error))
     return fail(error);

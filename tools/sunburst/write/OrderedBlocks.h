@@ -1,9 +1,9 @@
 // Formatting a long run of output records on every core while keeping their order: records
 // are cut into blocks that the threads format as they come free, while the calling thread hands
 // the formatted blocks on one after the other in record order, so that handing on (writing)
-// overlaps the formatting of the blocks after. The threads are a team (host/ThreadTeam.h) started
-// for the call, or ahead of it by a caller with serial work to do first, and joined before it
-// returns.
+// overlaps the formatting of the blocks after. The threads are a team (host/ThreadTeam.h) taken
+// for the call, or ahead of it by a caller with serial work to do first, and back in the pool of
+// helpers before it returns.
 #pragma once
 
 #include "host/ThreadTeam.h"
@@ -28,9 +28,9 @@ inline unsigned int formattingThreads() {
 // covering [0, count), several at a time on a team of formattingThreads() threads, and
 // consume(block) for every block on the calling thread in record order; the calling thread
 // formats the block it waits for when no thread has taken it yet. The team is `team` when one is
-// given, started ahead with formattingThreads() threads for this one loop (its threads end with
-// it, or unused when the records are formatted on the calling thread alone), else one started
-// here.
+// given, taken ahead with formattingThreads() threads for this one loop (its helpers go back to
+// the pool with it, or unused when the records are formatted on the calling thread alone), else
+// one taken here.
 // Block is default-constructible and reused (format must reset what it fills). At most two
 // blocks per thread are held at once. Fewer records than two full blocks per thread are cut
 // into smaller blocks, of at least MIN_SHARED_BLOCK records, so that the threads share them; a
