@@ -32,7 +32,10 @@ ChildTable::ChildTable(const Graph &graph) : start_(std::size_t(graph.nodeCount(
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     // Out-edge ids that do not follow the positions (creation-order ids in a tree whose
     // parents were picked at random, say) make each of these reads a miss: they are fetched
-    // some nodes ahead.
+    // some nodes ahead, and the out-lists held on the heap, whose blocks then lie all over it,
+    // twice as far ahead, so that reading the ids to fetch does not wait for them.
+    if (p + 2 * FETCH_AHEAD < nodes.size())
+      graph.fetchOutEdges(nodes[p + 2 * FETCH_AHEAD]);
     if (p + FETCH_AHEAD < nodes.size())
       graph.forEachOutEdge(nodes[p + FETCH_AHEAD],
                            [&](edge e) { __builtin_prefetch(targetPosition.data() + e.id); });

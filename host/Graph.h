@@ -104,6 +104,12 @@ public:
     for (edge e : adjacency(n).out)
       fn(e);
   }
+  // Asks for the heap block of n's out-edges, if they are not held in place, to be brought into
+  // the cache, for a walk that will read them some steps later. Precondition: containsNode(n).
+  void fetchOutEdges(node n) const {
+    if (const void *block = adjacency(n).out.heapBlock())
+      __builtin_prefetch(block);
+  }
   // The first node of nodeArray() with no entering edge; invalid when there is none.
   node sourceNode() const;
   // Changes whenever a node or an edge joins or leaves this graph, to a number that no graph
