@@ -32,10 +32,10 @@ void forEachChunk(std::size_t count, std::size_t chunk, unsigned int threads,
 // chunk shorter), by the calling thread while the block it consumes next is not complete and by
 // up to threads - 1 helpers, back in the pool before the return; any of them may compute
 // up to `ahead` blocks past the one being consumed (none while a block is consumed when ahead is
-// 0); a thread with nothing to do sleeps. When compute throws, the blocks before the one that
-// failed are still consumed, no later one, and the exception is rethrown once every helper has
-// finished; so is one thrown by consume, after which nothing is consumed. Preconditions: block > 0,
-// chunk > 0.
+// 0); a helper with nothing to do sleeps, the calling thread after looking for its block for up
+// to 200 us. When compute throws, the blocks before the one that failed are still consumed, no
+// later one, and the exception is rethrown once every helper has finished; so is one thrown by
+// consume, after which nothing is consumed. Preconditions: block > 0, chunk > 0.
 void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
                          unsigned int threads, std::size_t ahead,
                          const std::function<void(std::size_t, std::size_t)> &compute,
@@ -76,6 +76,7 @@ struct HelperThreads {
   std::size_t parked = 0;
   std::size_t held = 0;
 };
+// How many helpers the pool has now, parked and held.
 HelperThreads helperThreads();
 
 // Ends the parked helpers; returns once they have left the pool (their threads may take a moment
