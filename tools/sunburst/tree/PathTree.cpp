@@ -33,12 +33,21 @@ std::uint64_t hashName(std::string_view name) {
   return h ^ (h >> 32);
 }
 
+// Tables from this size on are backed by huge pages where the system grants them on request.
+// A smaller one stays within reach of the address translation cache, and the first touch of a
+// huge page may wait while the system compacts memory to find one: 8-10 ms in one run of six on
+// a 10^4-line profile, whose whole reading otherwise takes 3 ms.
+constexpr std::size_t HUGE_PAGES_FROM = std::size_t(16) << 20;
+
 // Asks the system to back the whole 2 MiB pages inside [data, data + bytes) with huge pages
-// where it supports that on request. The node records and child tables of a large file are
-// hundreds of megabytes read in no order, and with 4 KiB pages most of those reads also miss
-// the address translation cache. Only advice: nothing changes where it is not followed.
+// where it supports that on request, when bytes is HUGE_PAGES_FROM or more. The node records
+// and child tables of a large file are hundreds of megabytes read in no order, and with 4 KiB
+// pages most of those reads also miss the address translation cache. Only advice: nothing
+// changes where it is not followed.
 void adviseHugePages(const void *data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < HUGE_PAGES_FROM)
+    return;
   constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t(2) << 20;
   const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
