@@ -248,8 +248,6 @@ struct Worker {
   // Signalled when a job comes, and when a parked worker is told to end.
   std::condition_variable wake;
   pthread_t thread{};
-  // Its thread is running: set by the thread that started it.
-  bool started = false;
   // Its thread could not be started (nor then the ones it was to start).
   bool failed = false;
   Crew *crew = nullptr;
@@ -417,9 +415,7 @@ void *serve(void *argument) {
 
 void Crew::noteStart(Worker &worker, bool started) {
   --starting_;
-  if (started) {
-    worker.started = true;
-  } else {
+  if (!started) {
     worker.failed = true;
     if (worker.job != nullptr) {
       worker.job = nullptr;

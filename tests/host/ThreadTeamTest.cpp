@@ -326,10 +326,7 @@ TEST(HelperPool, ParkedHelpersEndAfterTheirLifetime) {
   const std::size_t before = liveThreads();
   // Neither waited for nor told to end, the helpers end on their own.
   const auto endsByItself = [before] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (liveThreads() > before && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return liveThreads() <= before && helperThreads().parked == 0;
+    return sunburst_test::threadsDownTo(before) && helperThreads().parked == 0;
   };
   for (const int lifetime : {0, 30}) {
     SCOPED_TRACE(lifetime);

@@ -22,12 +22,10 @@ inline std::size_t liveThreads() {
   return count;
 }
 
-// Whether the process is down to `count` threads at most within ten seconds, without the
-// helpers parked in the pool: an ended thread may still be listed for a moment while the kernel
-// finishes its exit, here and when `count` was taken. Helpers still held by a loop or a team are
-// not ended, so they keep the count up.
-inline bool threadsBackTo(std::size_t count) {
-  kel::endParkedThreads();
+// Whether the process is down to `count` threads at most within ten seconds: an ended thread
+// may still be listed for a moment while the kernel finishes its exit, here and when `count`
+// was taken.
+inline bool threadsDownTo(std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (liveThreads() > count) {
     if (std::chrono::steady_clock::now() > deadline)
@@ -35,6 +33,13 @@ inline bool threadsBackTo(std::size_t count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// threadsDownTo(count) once the helpers parked in the pool are ended. Helpers still held by a
+// loop or a team are not ended, so they keep the count up.
+inline bool threadsBackTo(std::size_t count) {
+  kel::endParkedThreads();
+  return threadsDownTo(count);
 }
 
 } // namespace sunburst_test
