@@ -46,10 +46,39 @@ std::vector<double> layoutWeights(const Hierarchy &tree) {
   return weights;
 }
 
+// Whether some node lies deeper than `depth`. Readers add parents before their children, so the
+// depths come in one pass over the nodes in index order; a tree built otherwise is walked down
+// from the root, stopping at the first such node.
+bool hasNodeBelow(const Hierarchy &tree, int depth) {
+  std::vector<int> depthOf(tree.nodes.size(), 0);
+  bool parentsFirst = true;
+  for (std::size_t i = 1; i < tree.nodes.size() && parentsFirst; ++i) {
+    const int parent = tree.nodes[i].parent;
+    parentsFirst = parent >= 0 && static_cast<std::size_t>(parent) < i;
+    if (parentsFirst && (depthOf[i] = depthOf[parent] + 1) > depth)
+      return true;
+  }
+  if (parentsFirst)
+    return false;
+  std::vector<std::pair<int, int>> pending{{0, 0}}; // node, its depth
+  while (!pending.empty()) {
+    const auto [node, nodeDepth] = pending.back();
+    pending.pop_back();
+    const std::vector<int> &children = tree.nodes[node].children;
+    if (children.empty())
+      continue;
+    if (nodeDepth >= depth)
+      return true;
+    for (int c : children)
+      pending.emplace_back(c, nodeDepth + 1);
+  }
+  return false;
+}
+
 } // namespace
 
 int cutAtDepth(Hierarchy &tree, int maxDepth) {
-  if (maxDepth < 0 || tree.empty())
+  if (maxDepth < 0 || tree.empty() || !hasNodeBelow(tree, maxDepth))
     return 0;
   const std::vector<int> depth = tree.depths();
   const std::vector<double> sums = tree.subtreeSizes();

@@ -96,6 +96,32 @@ TEST(CutAtDepth, CutNodesBecomeLeavesWithTheirSubtreeSize) {
   }
 }
 
+// A table's rows may name a node's parent only after the node: root -> mid (index 2) -> deep
+// (index 1, size 4), root -> leaf 1.
+TEST(CutAtDepth, FindsTheDeepNodesOfATreeStoredChildrenFirst) {
+  const auto childrenFirst = [] {
+    Hierarchy t;
+    t.nodes.resize(4);
+    t.nodes[0] = {"root", 0, -1, {2, 3}};
+    t.nodes[1] = {"deep", 4, 2, {}};
+    t.nodes[2] = {"mid", 0, 0, {1}};
+    t.nodes[3] = {"leaf", 1, 0, {}};
+    return t;
+  };
+  for (const int depth : {2, 3, 100}) {
+    Hierarchy t = childrenFirst();
+    EXPECT_EQ(cutAtDepth(t, depth), 0) << "depth " << depth;
+    EXPECT_EQ(t.size(), 4);
+  }
+  Hierarchy t = childrenFirst();
+  EXPECT_EQ(cutAtDepth(t, 1), 1);
+  expectConsistent(t);
+  ASSERT_EQ(t.size(), 3);
+  EXPECT_EQ(t.pathOf(1), "root/mid");
+  EXPECT_EQ(t.nodes[1].size, 4);
+  EXPECT_TRUE(t.nodes[1].children.empty());
+}
+
 TEST(SortBySize, LargestSubtreeFirstAndTiesKeepInputOrder) {
   Hierarchy t;
   t.addNode("root", -1);
