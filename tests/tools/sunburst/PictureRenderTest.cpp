@@ -208,15 +208,19 @@ Hierarchy labelledTree() {
   return h;
 }
 
-// The labelled tree's picture at 500 x 500 pixels, as `adjust` changes its options.
+// The labelled tree's picture at 500 x 500 pixels, as `adjust` changes its options. The tree is
+// laid out once and kept: the pictures name its nodes with its names.
 Picture labelledPicture(void (*adjust)(PictureOptions &) = nullptr) {
-  LaidOutTree tree;
-  layOutFlat(labelledTree(), tree);
+  static const LaidOutTree *const tree = [] {
+    auto *laidOut = new LaidOutTree;
+    layOutFlat(labelledTree(), *laidOut);
+    return laidOut;
+  }();
   PictureOptions options;
   options.width = options.height = 500;
   if (adjust != nullptr)
     adjust(options);
-  return buildPicture(tree, options);
+  return buildPicture(*tree, options);
 }
 
 TEST_P(Render, LabelInkStaysInsideItsOwnSector) {

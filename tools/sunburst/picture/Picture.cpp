@@ -26,7 +26,7 @@ void Tooltip::appendFigures(std::string &out) const {
 }
 
 std::string Tooltip::text() const {
-  std::string lines = name;
+  std::string lines(name);
   appendFigures(lines);
   return lines;
 }

@@ -1,13 +1,16 @@
 // The picture of a laid-out tree as plain data, built once at the output's size in pixels and
 // drawn by every format's writer (SVG, PNG and PDF, the page): ring sectors with their fills
 // and tooltips, fitted labels, the centre text and the frame. Writers decide nothing about
-// what is shown; they only translate this into their format.
+// what is shown; they only translate this into their format. The tooltips name the nodes with
+// the names the laid-out tree holds, which therefore outlives the picture.
 #pragma once
 
 #include "picture/Colours.h"
 #include "picture/Numbers.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sunburst_cli {
@@ -16,7 +19,9 @@ namespace sunburst_cli {
 // run says how many items it stands for instead of a single name. The text is formed when a
 // writer asks for it, so formats without tooltips never pay for it.
 struct Tooltip {
-  std::string name;      // the node's name, or "N items" for a merged run
+  // The node's name, as the laid-out tree holds it, or "N items" for a merged run, as the
+  // picture holds it (Picture::runNames): neither is copied for every sector.
+  std::string_view name;
   double size = 0;       // its subtree size
   double parentSize = 0; // the parent's subtree size; 0 (no share of parent) for the root
   double wholeSize = 0;  // the root's subtree size
@@ -79,6 +84,9 @@ struct Picture {
   int levelsInTree = 0;               // rings the laid-out tree has
   long long mergedRuns = 0;           // sectors that stand for a run of thin siblings
   long long mergedItems = 0;          // nodes those runs stand for
+  // The names of the merged runs' tooltips, each where it was made for as long as the picture
+  // lives, wherever the picture is moved (a picture is moved, never copied).
+  std::vector<std::unique_ptr<const std::string>> runNames;
 };
 
 } // namespace sunburst_cli

@@ -257,9 +257,9 @@ private:
     return 2.2 * fontSize;
   }
 
-  Tooltip tooltipOf(std::string name, double value, int parent) const {
+  Tooltip tooltipOf(std::string_view name, double value, int parent) const {
     Tooltip tip;
-    tip.name = std::move(name);
+    tip.name = name;
     tip.size = value;
     tip.parentSize = parent >= 0 ? size(parent) : 0;
     tip.wholeSize = total_;
@@ -279,11 +279,13 @@ private:
     s.endAngle = item.arc.end;
     if (item.node >= 0) {
       s.fill = fills_[item.node];
-      s.tooltip = tooltipOf(std::string(h_.nodes[item.node].name), size(item.node), item.parent);
+      s.tooltip = tooltipOf(h_.nodes[item.node].name, size(item.node), item.parent);
     } else {
       // A run is drawn in its members' colour, a little faded, so it reads as a group.
       s.fill = mixColours(fills_[item.firstMember], picture_.theme.background, 0.35);
-      s.tooltip = tooltipOf(groupedNumber(item.items) + " items", item.size, item.parent);
+      picture_.runNames.push_back(
+          std::make_unique<const std::string>(groupedNumber(item.items) + " items"));
+      s.tooltip = tooltipOf(*picture_.runNames.back(), item.size, item.parent);
       ++picture_.mergedRuns;
       picture_.mergedItems += item.items;
     }

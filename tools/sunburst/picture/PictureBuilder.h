@@ -31,8 +31,10 @@ struct PictureOptions {
   double maxFontSize = 15;    // pixels
 };
 
-// Builds the picture of `tree` at the options' size.
-// Precondition: `tree` was filled by a successful layOut.
+// Builds the picture of `tree` at the options' size. Its tooltips name the nodes with the tree's
+// own names.
+// Preconditions: `tree` was filled by a successful layOut; it outlives the picture and is neither
+// changed nor moved meanwhile.
 Picture buildPicture(const LaidOutTree &tree, const PictureOptions &options);
 
 } // namespace sunburst_cli

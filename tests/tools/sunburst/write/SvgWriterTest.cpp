@@ -19,8 +19,9 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
+// `name` outlives the sector, as a laid-out tree's names outlive its picture.
 PictureSector sector(int node, double inner, double outer, double start, double end, Rgb fill,
-                     const std::string &name) {
+                     std::string_view name) {
   PictureSector s;
   s.node = node;
   s.innerRadius = inner;
