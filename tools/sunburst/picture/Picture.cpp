@@ -3,13 +3,13 @@
 
 namespace sunburst_cli {
 
-std::string Tooltip::sizeText() const {
+std::string Tooltip::sizeText(SizeUnit unit) const {
   return formatSize(size, unit);
 }
 
-void Tooltip::appendFigures(std::string &out) const {
+void Tooltip::appendFigures(std::string &out, const TooltipScale &scale) const {
   out += '\n';
-  appendSize(out, size, unit);
+  appendSize(out, size, scale.unit);
   const std::size_t line = out.size();
   out += '\n';
   if (!appendShare(out, size, parentSize)) {
@@ -19,15 +19,15 @@ void Tooltip::appendFigures(std::string &out) const {
   out += " of parent";
   const std::size_t ofAll = out.size();
   out += ", ";
-  if (appendShare(out, size, wholeSize))
+  if (appendShare(out, size, scale.wholeSize))
     out += " of all";
   else
     out.resize(ofAll);
 }
 
-std::string Tooltip::text() const {
+std::string Tooltip::text(const TooltipScale &scale) const {
   std::string lines(name);
-  appendFigures(lines);
+  appendFigures(lines, scale);
   return lines;
 }
 

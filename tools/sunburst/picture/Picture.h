@@ -15,24 +15,29 @@
 
 namespace sunburst_cli {
 
-// What a sector's tooltip says: a name and the figures its lines are formed from. A merged
-// run says how many items it stands for instead of a single name. The text is formed when a
-// writer asks for it, so formats without tooltips never pay for it.
+// What every tooltip of a picture shares: the whole tree's size and what sizes count.
+struct TooltipScale {
+  double wholeSize = 0; // the root's subtree size
+  SizeUnit unit = SizeUnit::Plain;
+};
+
+// What a sector's tooltip says: a name and the figures its lines are formed from, with the
+// picture's TooltipScale. A merged run says how many items it stands for instead of a single
+// name. The text is formed when a writer asks for it, so formats without tooltips never pay
+// for it.
 struct Tooltip {
   // The node's name, as the laid-out tree holds it, or "N items" for a merged run, as the
   // picture holds it (Picture::runNames): neither is copied for every sector.
   std::string_view name;
   double size = 0;       // its subtree size
   double parentSize = 0; // the parent's subtree size; 0 (no share of parent) for the root
-  double wholeSize = 0;  // the root's subtree size
-  SizeUnit unit = SizeUnit::Plain;
   // formatSize of the size.
-  std::string sizeText() const;
+  std::string sizeText(SizeUnit unit) const;
   // The lines below the name, each after a '\n': the size and "12.5% of parent, 3.1% of all"
   // (left out when there is no share of the parent). Digits, separators, units and '%' only.
-  void appendFigures(std::string &out) const;
+  void appendFigures(std::string &out, const TooltipScale &scale) const;
   // The name and the figures' lines joined by '\n'.
-  std::string text() const;
+  std::string text(const TooltipScale &scale) const;
 };
 
 // One ring sector. Angles are the layout's: radians counter-clockwise from +x, y up; a writer
@@ -76,6 +81,7 @@ struct Picture {
   double scale = 0;                // pixels per layout unit
   double separatorWidth = 1;       // pixels; the lines between sectors, in the background
   Theme theme;
+  TooltipScale tooltips;              // what every sector's tooltip shares
   PictureText title;                  // empty text: no title
   std::vector<PictureSector> sectors; // in the tree's pre-order; no two overlap
   std::vector<PictureText> labels;    // at most one per sector, on top of the sectors

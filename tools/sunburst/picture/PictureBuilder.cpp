@@ -216,6 +216,8 @@ public:
     order = std::vector<int>();
     giveBackFreePages(h_.nodes.size());
     total_ = size(0);
+    picture_.tooltips.wholeSize = total_;
+    picture_.tooltips.unit = options_.unit;
     reserveSectors();
     spans_ = spansOf(tree_, std::move(depths_), deepest_);
     walk();
@@ -262,8 +264,6 @@ private:
     tip.name = name;
     tip.size = value;
     tip.parentSize = parent >= 0 ? size(parent) : 0;
-    tip.wholeSize = total_;
-    tip.unit = options_.unit;
     return tip;
   }
 

@@ -76,7 +76,8 @@ void sectorPath(std::string &out, const PictureSector &s, const Frame &frame) {
   out += 'Z';
 }
 
-void writeSector(std::string &out, const PictureSector &s, const Frame &frame) {
+void writeSector(std::string &out, const PictureSector &s, const Frame &frame,
+                 const TooltipScale &tooltips) {
   out += "<path d=\"";
   sectorPath(out, s, frame);
   out += "\" fill=\"";
@@ -84,7 +85,7 @@ void writeSector(std::string &out, const PictureSector &s, const Frame &frame) {
   out += s.separated ? "\"><title>" : "\" stroke=\"none\"><title>";
   appendXmlEscaped(out, s.tooltip.name);
   // The figures hold nothing that XML escapes.
-  s.tooltip.appendFigures(out);
+  s.tooltip.appendFigures(out, tooltips);
   out += "</title></path>\n";
 }
 
@@ -152,7 +153,7 @@ void writeDocument(Sink &&sink, const Picture &picture, int decimals, kel::Threa
       [&](std::string &block, std::size_t begin, std::size_t end) {
         block.clear();
         for (std::size_t i = begin; i < end; ++i)
-          writeSector(block, picture.sectors[i], frame);
+          writeSector(block, picture.sectors[i], frame, picture.tooltips);
       },
       [&](const std::string &block) { sink(block); }, team);
 

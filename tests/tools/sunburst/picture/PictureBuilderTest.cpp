@@ -40,9 +40,9 @@ TEST(PictureBuilder, TooltipsCentreAndTitle) {
   EXPECT_EQ(p.sectors.size(), 5u);
   const PictureSector *a = sectorOf(p, 1);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->tooltip.text(), "A\n2\n50% of parent, 50% of all");
-  EXPECT_EQ(sectorOf(p, 2)->tooltip.text(), "A1\n1\n50% of parent, 25% of all");
-  EXPECT_EQ(sectorOf(p, 0)->tooltip.text(), "root\n4");
+  EXPECT_EQ(a->tooltip.text(p.tooltips), "A\n2\n50% of parent, 50% of all");
+  EXPECT_EQ(sectorOf(p, 2)->tooltip.text(p.tooltips), "A1\n1\n50% of parent, 25% of all");
+  EXPECT_EQ(sectorOf(p, 0)->tooltip.text(p.tooltips), "root\n4");
   EXPECT_EQ(sectorOf(p, 0)->innerRadius, 0) << "the root is the centre disc";
   ASSERT_EQ(p.centre.size(), 2u);
   EXPECT_EQ(p.centre[0].text, "root");
@@ -137,9 +137,9 @@ TEST(PictureBuilder, RunsOfThinSiblingsAreOneSectorEach) {
   EXPECT_EQ(runs[0]->items, 1000);
   EXPECT_EQ(runs[0]->parent, small);
   EXPECT_EQ(runs[0]->tooltip.name, "1,000 items");
-  EXPECT_EQ(runs[0]->tooltip.sizeText(), "1,000");
+  EXPECT_EQ(runs[0]->tooltip.sizeText(p.tooltips.unit), "1,000");
   EXPECT_EQ(runs[1]->tooltip.name, "1,500 items");
-  EXPECT_EQ(runs[1]->tooltip.sizeText(), "3,000");
+  EXPECT_EQ(runs[1]->tooltip.sizeText(p.tooltips.unit), "3,000");
   const PictureSector *middle = sectorOf(p, mid);
   ASSERT_NE(middle, nullptr);
   EXPECT_NEAR(runs[0]->startAngle, sectorOf(p, small)->startAngle, 1e-6);

@@ -25,11 +25,10 @@ TEST(Tooltip, LinesFollowFromTheFigures) {
     tip.name = "n";
     tip.size = c.size;
     tip.parentSize = c.parentSize;
-    tip.wholeSize = c.wholeSize;
-    tip.unit = c.unit;
-    EXPECT_EQ(tip.text(), c.text) << c.size << " of " << c.parentSize;
+    const TooltipScale scale{c.wholeSize, c.unit};
+    EXPECT_EQ(tip.text(scale), c.text) << c.size << " of " << c.parentSize;
     std::string figures = "<title>";
-    tip.appendFigures(figures);
+    tip.appendFigures(figures, scale);
     EXPECT_EQ(figures, "<title>" + std::string(c.text + 1)) << "the lines after the name";
   }
 }

@@ -32,7 +32,6 @@ PictureSector sector(int node, double inner, double outer, double start, double 
   s.tooltip.name = name;
   s.tooltip.size = 1234;
   s.tooltip.parentSize = 2468;
-  s.tooltip.wholeSize = 4936;
   return s;
 }
 
@@ -44,6 +43,7 @@ Picture smallPicture() {
   p.centreX = 150;
   p.centreY = 110;
   p.theme = themeFor(false);
+  p.tooltips.wholeSize = 4936;
   p.title.text = "A & B";
   p.title.x = 150;
   p.title.y = 10;
