@@ -259,7 +259,12 @@ int runCommand(const CommandOptions &options) {
   if (!page && options.outputFormat == OutputFormat::Svg && nodes >= 2 * MIN_SHARED_BLOCK &&
       nodes < SVG_TEAM_AHEAD_BELOW)
     svgTeam.emplace(formattingThreads());
-  const Picture picture = page ? Picture() : buildPicture(laidOut, pictureOptions);
+  // A large tree's graph goes once the picture has read it, when nothing reads it after: it
+  // would otherwise be held with the picture's sectors, and at the peak.
+  const bool freeGraph = layoutOptions.pictureOnly && nodes >= GIVE_BACK_FROM;
+  const Picture picture = page        ? Picture()
+                          : freeGraph ? buildPictureFreeingGraph(laidOut, pictureOptions)
+                                      : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
   // writer's blocks take new ones on every core.
   giveBackFreePages(laidOut.hierarchy.nodes.size());

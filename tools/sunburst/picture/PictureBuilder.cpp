@@ -73,32 +73,42 @@ struct Span {
 constexpr long PARALLEL_SPANS = 16384;
 
 // The spans of the nodes down to depth `deepest` and where each node's lies among them: only
-// those nodes are drawn, often a small part of a large tree.
+// those nodes are drawn, often a small part of a large tree. With the spans, whether the
+// plug-in runs each one's label along the radius (a four-point label path), when labels are
+// drawn: then nothing more is read from the graph.
 struct Spans {
-  std::vector<int> slot; // per node: its place in `of`, -1 below the deepest drawn ring
-  std::vector<Span> of;  // the drawn nodes' spans, in node index order
+  std::vector<int> slot;             // per node: its place in `of`, -1 below the deepest drawn ring
+  std::vector<Span> of;              // the drawn nodes' spans, in node index order
+  std::vector<unsigned char> radial; // like `of`, when labels are drawn: 1 for a radial label
   const Span &operator[](int node) const { return of[static_cast<std::size_t>(slot[node])]; }
+  bool radialLabel(int node) const { return radial[static_cast<std::size_t>(slot[node])] != 0; }
 };
 
 // The spans of the nodes down to depth `deepest`, read on every core: reading an outline (two
 // arc tangents, two hypotenuses and the memory it lies in) is most of the walk's cost. The
 // depths, no longer needed, become the slots in their own memory.
-Spans spansOf(const LaidOutTree &tree, std::vector<int> depths, int deepest) {
+Spans spansOf(const LaidOutTree &tree, std::vector<int> depths, int deepest, bool labels) {
   Spans spans;
   int drawn = 0;
   for (int &d : depths)
     d = d <= deepest ? drawn++ : -1;
   spans.slot = std::move(depths);
   spans.of.resize(static_cast<std::size_t>(drawn));
+  if (labels)
+    spans.radial.resize(static_cast<std::size_t>(drawn));
   const std::vector<int> &slot = spans.slot;
   const long count = static_cast<long>(slot.size());
 #pragma omp parallel for schedule(static, 4096) if (count >= PARALLEL_SPANS)
   for (long i = 0; i < count; ++i) {
     if (slot[i] < 0)
       continue;
-    const Arc arc = arcOf(tree.polygons->nodeValue(tree.nodeOf[i]));
+    const std::size_t at = static_cast<std::size_t>(slot[i]);
+    const kel::node n = tree.nodeOf[i];
+    const Arc arc = arcOf(tree.polygons->nodeValue(n));
     if (arc.valid)
-      spans.of[static_cast<std::size_t>(slot[i])] = {arc.start, arc.end};
+      spans.of[at] = {arc.start, arc.end};
+    if (labels)
+      spans.radial[at] = tree.labelPaths->nodeValue(n).size() == 4;
   }
   return spans;
 }
@@ -161,10 +171,23 @@ struct Item {
   int firstMember = -1;
 };
 
+// Frees the graph of a laid-out tree, with the results in it; the hierarchy and the subtree
+// sizes stay.
+void freeGraph(LaidOutTree &tree) {
+  tree.graph.reset();
+  tree.polygons = tree.labelPaths = nullptr;
+  tree.labelSizes = nullptr;
+  tree.layout = nullptr;
+  tree.sizes = nullptr;
+  tree.shapes = nullptr;
+  std::vector<kel::node>().swap(tree.nodeOf);
+}
+
 class Builder {
 public:
-  Builder(const LaidOutTree &tree, const PictureOptions &options)
-      : tree_(tree), h_(tree.hierarchy), options_(options) {
+  // A builder that frees the graph of `freed` (which is `tree`) once it has read it, or none.
+  Builder(const LaidOutTree &tree, const PictureOptions &options, LaidOutTree *freed = nullptr)
+      : tree_(tree), h_(tree.hierarchy), options_(options), freed_(freed) {
     limits_.minFontSize = options.minFontSize;
     limits_.maxFontSize = std::max(options.maxFontSize, options.minFontSize);
   }
@@ -218,8 +241,12 @@ public:
     total_ = size(0);
     picture_.tooltips.wholeSize = total_;
     picture_.tooltips.unit = options_.unit;
-    reserveSectors();
-    spans_ = spansOf(tree_, std::move(depths_), deepest_);
+    spans_ = spansOf(tree_, std::move(depths_), deepest_, options_.labels);
+    // The graph's large blocks go back to the system as they are freed, before the sectors
+    // take their room.
+    if (freed_ != nullptr)
+      freeGraph(*freed_);
+    reserveSectors(spans_.of.size());
     walk();
     spans_ = Spans();
     placeCentre();
@@ -306,7 +333,7 @@ private:
     // ring's thickness (a four-point path); that is the form tried first. A merged run is
     // labelled with its count, in the form the same rule gives.
     const bool radial = s.node >= 0
-                            ? tree_.labelPaths->nodeValue(tree_.nodeOf[s.node]).size() == 4
+                            ? spans_.radialLabel(s.node)
                             : (s.endAngle - s.startAngle) * 0.5 * (s.innerRadius + s.outerRadius) <
                                   0.5 * (s.outerRadius - s.innerRadius);
     const LabelForm preferred = radial ? LabelForm::Radial : LabelForm::Arc;
@@ -372,13 +399,11 @@ private:
     closeRun();
   }
 
-  // Room for every sector at once: at most one per node down to the deepest drawn ring. A
-  // vector grown step by step would hold its old and its new copy at the moment it grows,
-  // and the picture's sectors are among the largest blocks the command holds.
-  void reserveSectors() {
-    const auto drawable = std::count_if(depths_.begin(), depths_.end(),
-                                        [this](int depth) { return depth <= deepest_; });
-    picture_.sectors.reserve(static_cast<std::size_t>(drawable));
+  // Room for every sector at once: at most one per node down to the deepest drawn ring (there
+  // are `drawable`). A vector grown step by step would hold its old and its new copy at the
+  // moment it grows, and the picture's sectors are among the largest blocks the command holds.
+  void reserveSectors(std::size_t drawable) {
+    picture_.sectors.reserve(drawable);
     readyPages(picture_.sectors.data(), picture_.sectors.capacity() * sizeof(PictureSector));
   }
 
@@ -475,6 +500,7 @@ private:
   const LaidOutTree &tree_;
   const CompactHierarchy &h_;
   const PictureOptions &options_;
+  LaidOutTree *const freed_; // the tree whose graph goes once it is read, or null
   LabelLimits limits_;
   Picture picture_;
   std::vector<int> depths_;
@@ -489,6 +515,10 @@ private:
 
 Picture buildPicture(const LaidOutTree &tree, const PictureOptions &options) {
   return Builder(tree, options).build();
+}
+
+Picture buildPictureFreeingGraph(LaidOutTree &tree, const PictureOptions &options) {
+  return Builder(tree, options, &tree).build();
 }
 
 } // namespace sunburst_cli

@@ -37,4 +37,10 @@ struct PictureOptions {
 // changed nor moved meanwhile.
 Picture buildPicture(const LaidOutTree &tree, const PictureOptions &options);
 
+// The same picture, for a caller that reads nothing more from the tree's graph: the graph, and
+// the plug-in's results in it, are freed once the picture has read them and before it takes
+// most of its own memory, so that for a large tree the two are not held at once. The tree
+// keeps its hierarchy and subtree sizes and no longer isLaidOut(). Same preconditions.
+Picture buildPictureFreeingGraph(LaidOutTree &tree, const PictureOptions &options);
+
 } // namespace sunburst_cli

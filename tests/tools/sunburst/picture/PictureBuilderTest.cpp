@@ -222,4 +222,52 @@ TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
   EXPECT_GE(carrying, 0.95 * roomy);
 }
 
+TEST(PictureBuilder, FreeingTheGraphDrawsTheSamePicture) {
+  ScratchFolder scratch;
+  makeFolderTree(std::filesystem::path(scratch.path()) / "tree", 2000);
+  Hierarchy h;
+  DirectoryScanStats stats;
+  std::string error;
+  DirectoryScanOptions scan;
+  scan.apparentSize = true;
+  ASSERT_TRUE(readDirectory((std::filesystem::path(scratch.path()) / "tree").string(), "tree", scan,
+                            h, stats, nullptr, error))
+      << error;
+  LaidOutTree kept, freed;
+  layOutReal(h, kept);
+  layOutReal(std::move(h), freed);
+  PictureOptions options;
+  options.unit = SizeUnit::Bytes;
+  const Picture expected = buildPicture(kept, options);
+  const Picture p = buildPictureFreeingGraph(freed, options);
+
+  EXPECT_EQ(freed.graph, nullptr);
+  EXPECT_FALSE(freed.isLaidOut());
+  EXPECT_EQ(freed.hierarchy.size(), kept.hierarchy.size());
+  EXPECT_EQ(freed.subtreeSizes, kept.subtreeSizes);
+  ASSERT_EQ(p.sectors.size(), expected.sectors.size());
+  for (std::size_t k = 0; k < p.sectors.size(); ++k) {
+    const PictureSector &a = p.sectors[k], &b = expected.sectors[k];
+    EXPECT_TRUE(a.node == b.node && a.depth == b.depth && a.startAngle == b.startAngle &&
+                a.endAngle == b.endAngle && a.innerRadius == b.innerRadius &&
+                a.outerRadius == b.outerRadius && a.fill == b.fill &&
+                a.tooltip.name == b.tooltip.name && a.tooltip.size == b.tooltip.size)
+        << "sector " << k;
+  }
+  // Labels come out the same, among them ones on four-point label paths, whose form the picture
+  // takes from the spans once the graph has gone.
+  int radial = 0;
+  ASSERT_EQ(p.labels.size(), expected.labels.size());
+  for (std::size_t k = 0; k < p.labels.size(); ++k) {
+    const PictureText &a = p.labels[k], &b = expected.labels[k];
+    EXPECT_TRUE(a.text == b.text && a.x == b.x && a.y == b.y && a.rotation == b.rotation &&
+                a.fontSize == b.fontSize && a.sector == b.sector)
+        << b.text;
+    const int node = expected.sectors[b.sector].node;
+    radial += node >= 0 && kept.labelPaths->nodeValue(kept.nodeOf[node]).size() == 4;
+  }
+  EXPECT_GT(radial, 0);
+  EXPECT_LT(radial, static_cast<int>(p.labels.size()));
+}
+
 } // namespace
