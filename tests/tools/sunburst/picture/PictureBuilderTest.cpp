@@ -185,18 +185,23 @@ void makeFolderTree(const std::filesystem::path &root, int files) {
   }
 }
 
-TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
+// The scan of a folder tree that makeFolderTree made with `files` files, in byte counts, so that
+// the picture is the same on every file system.
+void scanFolderTree(int files, Hierarchy &h) {
   ScratchFolder scratch;
-  makeFolderTree(std::filesystem::path(scratch.path()) / "tree", 3000);
-  Hierarchy h;
+  makeFolderTree(std::filesystem::path(scratch.path()) / "tree", files);
   DirectoryScanStats stats;
   std::string error;
-  // Byte counts, so that the picture is the same on every file system.
   DirectoryScanOptions scan;
   scan.apparentSize = true;
   ASSERT_TRUE(readDirectory((std::filesystem::path(scratch.path()) / "tree").string(), "tree", scan,
                             h, stats, nullptr, error))
       << error;
+}
+
+TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
+  Hierarchy h;
+  ASSERT_NO_FATAL_FAILURE(scanFolderTree(3000, h));
   ASSERT_GT(h.size(), 3000);
   LaidOutTree tree;
   layOutReal(std::move(h), tree);
@@ -223,16 +228,8 @@ TEST(PictureBuilder, NearlyEverySectorWithRoomOnAFolderScanCarriesALabel) {
 }
 
 TEST(PictureBuilder, FreeingTheGraphDrawsTheSamePicture) {
-  ScratchFolder scratch;
-  makeFolderTree(std::filesystem::path(scratch.path()) / "tree", 2000);
   Hierarchy h;
-  DirectoryScanStats stats;
-  std::string error;
-  DirectoryScanOptions scan;
-  scan.apparentSize = true;
-  ASSERT_TRUE(readDirectory((std::filesystem::path(scratch.path()) / "tree").string(), "tree", scan,
-                            h, stats, nullptr, error))
-      << error;
+  ASSERT_NO_FATAL_FAILURE(scanFolderTree(2000, h));
   LaidOutTree kept, freed;
   layOutReal(h, kept);
   layOutReal(std::move(h), freed);
