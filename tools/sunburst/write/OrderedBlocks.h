@@ -19,6 +19,10 @@ namespace sunburst_cli {
 // The fewest records that blocks are cut down to when there are too few to go round.
 inline constexpr std::size_t MIN_SHARED_BLOCK = 64;
 
+// The size of a cache line: blocks that different threads fill at once lie at least this far
+// apart.
+inline constexpr std::size_t CACHE_LINE_BYTES = 64;
+
 // The threads that format blocks: OpenMP's thread count (omp_get_max_threads()), one at least.
 inline unsigned int formattingThreads() {
   return static_cast<unsigned int>(std::max(omp_get_max_threads(), 1));
@@ -62,14 +66,20 @@ void formatInBlocks(std::size_t count, std::size_t blockSize, Ready ready, Forma
     return;
   }
   // Block k is formatted into slot k % slotCount: no thread formats more than slotCount - 1
-  // blocks past the one being handed on, so the slot is free again by then.
-  std::vector<Block> slots(slotCount);
-  for (std::size_t k = 0; k < std::min(slotCount, blockCount); ++k)
-    ready(slots[k], largest);
-  const auto compute = [&](std::size_t begin, std::size_t end) {
-    format(slots[begin / blockSize % slotCount], begin, end);
+  // blocks past the one being handed on, so the slot is free again by then. Each slot has
+  // cache lines of its own: a block's own fields (a string's length, say) change with every
+  // record put in, and two slots sharing a line, filled on two cores, took the line from each
+  // other at every record.
+  struct alignas(CACHE_LINE_BYTES) Slot {
+    Block block;
   };
-  const auto hand = [&](std::size_t k) { consume(slots[k % slotCount]); };
+  std::vector<Slot> slots(slotCount);
+  for (std::size_t k = 0; k < std::min(slotCount, blockCount); ++k)
+    ready(slots[k].block, largest);
+  const auto compute = [&](std::size_t begin, std::size_t end) {
+    format(slots[begin / blockSize % slotCount].block, begin, end);
+  };
+  const auto hand = [&](std::size_t k) { consume(slots[k % slotCount].block); };
   if (team != nullptr)
     team->forEachBlockInOrder(count, blockSize, blockSize, slotCount - 1, compute, hand);
   else
