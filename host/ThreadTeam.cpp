@@ -158,7 +158,7 @@ public:
       }
       const std::lock_guard<std::mutex> lock(mutex_);
       consumed_ = b + 1;
-      freed_.notify_all();
+      wakeForBlock(consumed_ + ahead_);
     }
     // Helpers left waiting for a buffer must not wait for ever.
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -172,6 +172,19 @@ public:
   }
 
 private:
+  // Wakes a helper for every chunk of `block`, which the helpers may take from now on, and no
+  // more: helpers that have computed all they may wait for the next block, and waking them all
+  // whenever one comes, most to find nothing, kept the calling thread in the wake-ups and the
+  // lock (an SVG of 10^6 sectors: 169-206 ms of writing against 104-124 when woken one per
+  // chunk, with the write calls themselves 90-100 ms).
+  void wakeForBlock(std::size_t block) {
+    if (block >= blocks_)
+      return;
+    const std::size_t size = std::min(block_, count_ - block * block_);
+    for (std::size_t chunks = size / chunk_ + (size % chunk_ != 0); chunks > 0; --chunks)
+      freed_.notify_one();
+  }
+
   // Waits until a block is complete or has failed, or a while passes: for LEAD_POLL it looks
   // without the lock, since the helpers are about to end the block's chunks and a sleeping
   // thread, once signalled, may take 50 to 150 us to run again; then it sleeps until signalled.
