@@ -1,7 +1,9 @@
 // Text and binary forms of the host's scalar value types. Text is read with a small scanner
 // and std::from_chars so that neither the stream's nor the global locale changes what is read.
 #include "Types.h"
+
 #include "BinaryReading.h"
+#include "StreamedText.h"
 
 #include <charconv>
 #include <cstdint>
@@ -179,7 +181,9 @@ static_assert(sizeof(Coord) == 12 && sizeof(Size) == 12, "points are three packe
 
 // --- DoubleType -------------------------------------------------------------------------------
 std::string DoubleType::toString(const RealType &v) {
-  return streamed(v);
+  std::string text;
+  appendStreamed(text, v);
+  return text;
 }
 bool DoubleType::fromString(RealType &v, const std::string &text) {
   return wholeText<DoubleType>(v, text);
@@ -257,7 +261,9 @@ const std::string &BooleanType::typeName() {
 
 // --- PointType --------------------------------------------------------------------------------
 std::string PointType::toString(const RealType &v) {
-  return streamed(v);
+  std::string text;
+  appendStreamed(text, v);
+  return text;
 }
 bool PointType::fromString(RealType &v, const std::string &text) {
   return wholeText<PointType>(v, text);
@@ -278,7 +284,9 @@ const std::string &PointType::typeName() {
 
 // --- SizeType ---------------------------------------------------------------------------------
 std::string SizeType::toString(const RealType &v) {
-  return streamed(v);
+  std::string text;
+  appendStreamed(text, v);
+  return text;
 }
 bool SizeType::fromString(RealType &v, const std::string &text) {
   return wholeText<SizeType>(v, text);

@@ -1,4 +1,6 @@
 // Bodies of the vector descriptor. Included at the end of properties/SerializableType.h.
+#include "host/StreamedText.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <istream>
@@ -27,6 +29,17 @@ inline bool nextNonBlank(std::istream &is, char &c) {
 
 template <class T, class ElementType, int openParen>
 std::string SerializableVectorType<T, ElementType, openParen>::toString(const RealType &v) {
+  if constexpr (std::is_same<T, double>::value || std::is_same<T, Coord>::value) {
+    // The same text as the stream below writes, made without one.
+    std::string text = "(";
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i != 0)
+        text += ", ";
+      appendStreamed(text, v[i]);
+    }
+    text += ')';
+    return text;
+  }
   // The classic locale keeps the text readable by readVector whatever the global locale is.
   std::ostringstream os;
   os.imbue(std::locale::classic());
