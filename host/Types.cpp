@@ -154,13 +154,6 @@ bool wholeText(typename Descriptor::RealType &v, const std::string &text) {
   return true;
 }
 
-template <class V> std::string streamed(const V &v) {
-  std::ostringstream os;
-  os.imbue(std::locale::classic());
-  os << v;
-  return os.str();
-}
-
 template <class V> void writeRaw(std::ostream &os, const V &v) {
   static_assert(std::is_trivially_copyable<V>::value, "written as raw bytes");
   os.write(reinterpret_cast<const char *>(&v), sizeof v);
