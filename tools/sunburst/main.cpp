@@ -261,9 +261,9 @@ int runCommand(const CommandOptions &options) {
     svgTeam.emplace(formattingThreads());
   // A large tree's graph goes once the picture has read it, when nothing reads it after: it
   // would otherwise be held with the picture's sectors, and at the peak.
-  const bool freeGraph = layoutOptions.pictureOnly && nodes >= GIVE_BACK_FROM;
+  const bool graphGoes = layoutOptions.pictureOnly && nodes >= GIVE_BACK_FROM;
   const Picture picture = page        ? Picture()
-                          : freeGraph ? buildPictureFreeingGraph(laidOut, pictureOptions)
+                          : graphGoes ? buildPictureFreeingGraph(laidOut, pictureOptions)
                                       : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
   // writer's blocks take new ones on every core.

@@ -306,4 +306,14 @@ void keepPictureResults(LaidOutTree &tree) {
   tree.shapes = nullptr;
 }
 
+void freeGraph(LaidOutTree &tree) {
+  tree.graph.reset();
+  tree.polygons = tree.labelPaths = nullptr;
+  tree.labelSizes = nullptr;
+  tree.layout = nullptr;
+  tree.sizes = nullptr;
+  tree.shapes = nullptr;
+  std::vector<kel::node>().swap(tree.nodeOf);
+}
+
 } // namespace sunburst_cli

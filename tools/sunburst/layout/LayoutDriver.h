@@ -100,4 +100,8 @@ bool layOut(Hierarchy hierarchy, const LayoutOptions &options, LaidOutTree &out,
 // buildPicture draws it as before from the outlines and the label paths.
 void keepPictureResults(LaidOutTree &tree);
 
+// Frees the graph of a laid-out tree with every result in it, and the index map into it; the
+// hierarchy and the subtree sizes stay. The tree no longer isLaidOut().
+void freeGraph(LaidOutTree &tree);
+
 } // namespace sunburst_cli

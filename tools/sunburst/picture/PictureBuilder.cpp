@@ -171,18 +171,6 @@ struct Item {
   int firstMember = -1;
 };
 
-// Frees the graph of a laid-out tree, with the results in it; the hierarchy and the subtree
-// sizes stay.
-void freeGraph(LaidOutTree &tree) {
-  tree.graph.reset();
-  tree.polygons = tree.labelPaths = nullptr;
-  tree.labelSizes = nullptr;
-  tree.layout = nullptr;
-  tree.sizes = nullptr;
-  tree.shapes = nullptr;
-  std::vector<kel::node>().swap(tree.nodeOf);
-}
-
 class Builder {
 public:
   // A builder that frees the graph of `freed` (which is `tree`) once it has read it, or none.
