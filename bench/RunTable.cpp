@@ -6,9 +6,12 @@
 //
 //   sunburst_run_table --tree random-pre|random-creation|quad|chain --nodes N [--reps R]
 //                      [--header]
+//   sunburst_run_table --tree orders --nodes N [--reps R]
 //   sunburst_run_table --tree KIND --nodes N --write json|folded --out FILE
-// The second form writes the tree as command input instead: a JSON hierarchy (names "n<id>",
-// leaves with a "value") or folded stacks (one line per leaf, its path and its size).
+// The second form runs one random tree numbered in pre-order and in creation order in
+// alternation and prints the medians of both and of their pairs' ratio. The third writes the tree
+// as command input instead: a JSON hierarchy (names "n<id>", leaves with a "value") or folded
+// stacks (one line per leaf, its path and its size).
 #include "FlatBound.h"
 
 #include "host/Algorithm.h"
@@ -270,9 +273,57 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// Runs the plug-in on the tree as a host does (check, then run); false when it fails. seconds:
+// its wall time.
+bool runSunBurst(HostTree &tree, double &seconds) {
+  kel::DataSet parameters;
+  parameters.set<kel::DoubleProperty *>("Leaf size", tree.sizes);
+  parameters.set("Real surface", true);
+  kel::AlgorithmContext context(tree.graph.get(), &parameters);
+  const double t0 = now();
+  auto plugin = kel::PluginLister::instance().createPlugin("SunBurst", &context);
+  auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
+  std::string reason;
+  if (algorithm == nullptr || !algorithm->check(reason) || !algorithm->run()) {
+    std::fprintf(stderr, "the SunBurst run failed\n");
+    return false;
+  }
+  seconds = now() - t0;
+  return true;
+}
+
+// The orders row: the same random tree numbered in pre-order and in creation order, run in
+// alternation, so that the ratio of each pair is taken over the same stretch of the machine's
+// time; the medians of both and of the pairs' ratios.
+int compareOrders(std::uint32_t nodes, int reps) {
+  const Shape shape = randomRecursive(nodes);
+  const std::vector<std::uint32_t> pre = preOrder(shape);
+  std::vector<std::uint32_t> creation(nodes);
+  for (std::uint32_t k = 0; k < nodes; ++k)
+    creation[k] = k;
+  std::vector<double> preTimes, creationTimes, ratios;
+  for (int r = 0; r < reps; ++r) {
+    double pair[2];
+    for (int order = 0; order < 2; ++order) {
+      HostTree tree = buildGraph(shape, order == 0 ? pre : creation);
+      settle();
+      if (!runSunBurst(tree, pair[order]))
+        return 1;
+      settle();
+    }
+    preTimes.push_back(pair[0]);
+    creationTimes.push_back(pair[1]);
+    ratios.push_back(pair[1] / pair[0]);
+  }
+  const double perNode = 1e9 / nodes;
+  std::printf("orders\t%u\t%d\t%.0f\t%.0f\t%.2f\n", nodes, omp_get_max_threads(),
+              median(preTimes) * perNode, median(creationTimes) * perNode, median(ratios));
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: sunburst_run_table --tree random-pre|random-creation|quad|chain "
-                       "--nodes N [--reps R] [--header]\n");
+  std::fprintf(stderr, "usage: sunburst_run_table --tree random-pre|random-creation|quad|chain|"
+                       "orders --nodes N [--reps R] [--header]\n");
   return 2;
 }
 
@@ -305,8 +356,8 @@ int main(int argc, char **argv) {
     else
       return usage();
   }
-  if (nodes < 1 ||
-      (kind != "random-pre" && kind != "random-creation" && kind != "quad" && kind != "chain"))
+  if (nodes < 1 || (kind != "random-pre" && kind != "random-creation" && kind != "quad" &&
+                    kind != "chain" && kind != "orders"))
     return usage();
   if (!write.empty()) {
     const Shape s = kind == "quad"    ? quadTree(nodes)
@@ -329,6 +380,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  if (kind == "orders")
+    return compareOrders(nodes, reps);
   const double baseline = statusBytes("VmRSS");
 
   Shape shape = kind == "quad"    ? quadTree(nodes)
@@ -357,24 +410,13 @@ int main(int argc, char **argv) {
     const double flatTime = now() - t0;
     settle();
 
-    kel::DataSet parameters;
-    parameters.set<kel::DoubleProperty *>("Leaf size", tree.sizes);
-    parameters.set("Real surface", true);
-    kel::AlgorithmContext context(tree.graph.get(), &parameters);
     const double c0 = cpuNow();
-    t0 = now();
-    auto plugin = kel::PluginLister::instance().createPlugin("SunBurst", &context);
-    auto *algorithm = dynamic_cast<kel::Algorithm *>(plugin.get());
-    std::string reason;
-    if (algorithm == nullptr || !algorithm->check(reason) || !algorithm->run()) {
-      std::fprintf(stderr, "the SunBurst run failed\n");
+    double runTime = 0.0;
+    if (!runSunBurst(tree, runTime))
       return 1;
-    }
-    const double runTime = now() - t0;
     // Threads the run leaves spinning are its cost too: its CPU time is taken once they sleep.
     settle();
     runCpu.push_back(cpuNow() - c0);
-    plugin.reset();
     if (r == 0)
       same = sameResults(tree, results);
     results = FlatResults();

@@ -1,9 +1,12 @@
-// Reading a graph's child lists into flat arrays, in position order.
+// Reading a graph's child lists into flat arrays, in position order, on one thread or a team.
 #include "ChildTable.h"
 
 #include "Graph.h"
+#include "ThreadTeam.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kel {
 
@@ -11,38 +14,62 @@ namespace {
 
 // How many nodes ahead the walk by position asks for its children's positions.
 constexpr std::size_t FETCH_AHEAD = 16;
+// Nodes or edges a thread of the team takes at a time.
+constexpr std::size_t CHUNK = 16384;
+
+// Calls fn(begin, end) over [0, count): in chunks on the team's threads, or at once without one.
+void forEachRange(ThreadTeam *team, std::size_t count,
+                  const std::function<void(std::size_t, std::size_t)> &fn) {
+  if (team != nullptr)
+    team->forEachChunk(count, CHUNK, fn);
+  else if (count > 0)
+    fn(0, count);
+}
 
 } // namespace
 
-ChildTable::ChildTable(const Graph &graph) : start_(std::size_t(graph.nodeCount()) + 1) {
+ChildTable::ChildTable(const Graph &graph, ThreadTeam *team)
+    : size_(graph.nodeCount()), start_(new unsigned int[size_ + 1]) {
   // The target position of every edge, by edge id, read in edge position order, which mostly
   // follows both the ids and the targets' positions. The walk by node position below then
   // makes one jump per edge, into this array, where reading the target and its position there
   // made two, into arrays two and three times its size, wherever the ids of a node's
-  // out-edges do not follow one another.
+  // out-edges do not follow one another. Ids no edge of the graph has are never read.
   const std::vector<edge> &edges = graph.edgeArray();
   unsigned int idCover = 0;
   for (edge e : edges)
     idCover = std::max(idCover, e.id + 1);
-  std::vector<unsigned int> targetPosition(idCover);
-  for (edge e : edges)
-    targetPosition[e.id] = graph.nodePosition(graph.target(e));
+  const std::unique_ptr<unsigned int[]> targetPosition(new unsigned int[idCover]);
+  forEachRange(team, edges.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k)
+      targetPosition[edges[k].id] = graph.nodePosition(graph.target(edges[k]));
+  });
   const std::vector<node> &nodes = graph.nodeArray();
-  children_.reserve(edges.size());
-  for (std::size_t p = 0; p < nodes.size(); ++p) {
-    // Out-edge ids that do not follow the positions (creation-order ids in a tree whose
-    // parents were picked at random, say) make each of these reads a miss: they are fetched
-    // some nodes ahead, and the out-lists held on the heap, whose blocks then lie all over it,
-    // twice as far ahead, so that reading the ids to fetch does not wait for them.
-    if (p + 2 * FETCH_AHEAD < nodes.size())
-      graph.fetchOutEdges(nodes[p + 2 * FETCH_AHEAD]);
-    if (p + FETCH_AHEAD < nodes.size())
-      graph.forEachOutEdge(nodes[p + FETCH_AHEAD],
-                           [&](edge e) { __builtin_prefetch(targetPosition.data() + e.id); });
-    start_[p] = static_cast<unsigned int>(children_.size());
-    graph.forEachOutEdge(nodes[p], [&](edge e) { children_.push_back(targetPosition[e.id]); });
-  }
-  start_[nodes.size()] = static_cast<unsigned int>(children_.size());
+  // Each node's first child goes where the children of the nodes before it end.
+  forEachRange(team, size_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p)
+      start_[p] = graph.outdeg(nodes[p]);
+  });
+  unsigned int before = 0;
+  for (std::size_t p = 0; p < size_; ++p)
+    before += std::exchange(start_[p], before);
+  start_[size_] = before;
+  children_.reset(new unsigned int[before]);
+  forEachRange(team, size_, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      // Out-edge ids that do not follow the positions (creation-order ids in a tree whose
+      // parents were picked at random, say) make each of these reads a miss: they are fetched
+      // some nodes ahead, and the out-lists held on the heap, whose blocks then lie all over
+      // it, twice as far ahead, so that reading the ids to fetch does not wait for them.
+      if (p + 2 * FETCH_AHEAD < end)
+        graph.fetchOutEdges(nodes[p + 2 * FETCH_AHEAD]);
+      if (p + FETCH_AHEAD < end)
+        graph.forEachOutEdge(nodes[p + FETCH_AHEAD],
+                             [&](edge e) { __builtin_prefetch(targetPosition.get() + e.id); });
+      unsigned int *child = children_.get() + start_[p];
+      graph.forEachOutEdge(nodes[p], [&](edge e) { *child++ = targetPosition[e.id]; });
+    }
+  });
 }
 
 } // namespace kel

@@ -347,6 +347,9 @@ public:
 
   // Hands `job` to every worker, which runs job.work() once. Precondition: no job is running.
   void post(Job &job);
+  // Waits until every worker has finished the job posted last and every fresh one is known to
+  // have started or not; the workers stay held, asleep, for the next job.
+  void waitForJob();
   // Waits until every worker has finished its job and every fresh one is known to have started
   // or not, then gives the workers back to the pool. Nothing is held after it.
   void release();
@@ -533,6 +536,11 @@ void Crew::post(Job &job) {
     worker->wake.notify_one();
 }
 
+void Crew::waitForJob() {
+  std::unique_lock<std::mutex> lock(pool_->mutex);
+  done_.wait(lock, [this] { return running_ == 0 && starting_ == 0; });
+}
+
 void Crew::release() {
   if (released_)
     return;
@@ -581,6 +589,20 @@ ThreadTeam::ThreadTeam(unsigned int threads) : shared_(std::make_unique<Shared>(
 }
 
 ThreadTeam::~ThreadTeam() = default;
+
+void ThreadTeam::forEachChunk(std::size_t count, std::size_t chunk,
+                              const std::function<void(std::size_t, std::size_t)> &fn) {
+  Shared &s = *shared_;
+  Loop loop(count, chunk, fn);
+  const bool helped = s.crew && count > chunk;
+  if (helped)
+    s.crew->post(loop);
+  loop.work();
+  // The helpers are done with the loop before it goes.
+  if (helped)
+    s.crew->waitForJob();
+  loop.finish();
+}
 
 void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
                                      std::size_t ahead,

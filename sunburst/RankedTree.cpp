@@ -4,8 +4,10 @@
 
 #include "host/ChildTable.h"
 #include "host/Graph.h"
+#include "host/ThreadTeam.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace sunburst {
 
@@ -13,6 +15,24 @@ namespace {
 
 // How many nodes of the level order ahead the walks fetch what they will read.
 constexpr std::size_t FETCH_AHEAD = 16;
+// Nodes a thread of a team counts the parents of at a time.
+constexpr std::size_t PARENT_COUNT_CHUNK = 65536;
+
+// Whether root has no parent and every other node of graph exactly one.
+bool oneParentEach(const kel::Graph &graph, kel::node root, kel::ThreadTeam *team) {
+  const std::vector<kel::node> &nodes = graph.nodeArray();
+  std::atomic<bool> oneEach{true};
+  const auto countRange = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end && oneEach.load(std::memory_order_relaxed); ++p)
+      if (graph.indeg(nodes[p]) != (nodes[p] == root ? 0u : 1u))
+        oneEach.store(false, std::memory_order_relaxed);
+  };
+  if (team != nullptr)
+    team->forEachChunk(nodes.size(), PARENT_COUNT_CHUNK, countRange);
+  else
+    countRange(0, nodes.size());
+  return oneEach.load();
+}
 
 // Ranks everything reached from n. Each node is reached once per edge that enters it, so on a
 // graph whose nodes have at most one parent every node is ranked at most once.
@@ -108,7 +128,7 @@ RankedTree rankSubtree(const kel::Graph &graph, kel::node n) {
   return t;
 }
 
-bool rankTree(const kel::Graph *graph, RankedTree &tree) {
+bool rankTree(const kel::Graph *graph, RankedTree &tree, kel::ThreadTeam *team) {
   tree = RankedTree();
   if (graph == nullptr || graph->nodeCount() == 0)
     return false;
@@ -117,10 +137,10 @@ bool rankTree(const kel::Graph *graph, RankedTree &tree) {
     return false;
   // With one parent for every other node, the walk from the root ranks no node twice, so
   // ranking every node leaves no room for a cycle, a second root or a separate part.
-  for (kel::node n : graph->nodeArray())
-    if (graph->indeg(n) != (n == root ? 0u : 1u))
-      return false;
-  if (rankLevels(kel::ChildTable(*graph), graph->nodePosition(root), graph->nodeArray(), tree))
+  if (!oneParentEach(*graph, root, team))
+    return false;
+  if (rankLevels(kel::ChildTable(*graph, team), graph->nodePosition(root), graph->nodeArray(),
+                 tree))
     return true;
   tree = RankedTree();
   return false;

@@ -10,7 +10,8 @@
 
 namespace kel {
 class Graph;
-}
+class ThreadTeam;
+} // namespace kel
 
 namespace sunburst {
 
@@ -35,7 +36,8 @@ RankedTree rankSubtree(const kel::Graph &graph, kel::node n);
 
 // Whether graph is a rooted tree (not null, not empty, one node without a parent, every other
 // node with exactly one, every node reached from that root); when it is, `tree` holds the whole
-// graph ranked from its root, otherwise `tree` is left empty.
-bool rankTree(const kel::Graph *graph, RankedTree &tree);
+// graph ranked from its root, otherwise `tree` is left empty. The graph is read on the threads of
+// `team` (ThreadTeam::forEachChunk) where that pays, when it is not null.
+bool rankTree(const kel::Graph *graph, RankedTree &tree, kel::ThreadTeam *team = nullptr);
 
 } // namespace sunburst

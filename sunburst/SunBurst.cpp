@@ -112,22 +112,35 @@ bool idsFollowRanks(const RankedTree &t) {
 
 // The complete weight of every rank: a leaf leafValue(its node), raised to the smallest leaf
 // weight, an inner node the sum of its children's, added in children() order (what the
-// post-order walk of updateSize adds, in the same order). leafValue returns a reference into
-// where the values lie; unless the ids follow the ranks, each leaf's is asked for some ranks
-// ahead, so that reading the leaves' values in rank order, one miss each, overlaps the misses.
+// post-order walk of updateSize adds, in the same order). The leaves are weighed first, on the
+// threads of `team` when it is not null, then the sums are made on the calling thread.
+// leafValue returns a reference into where the values lie, and must be safe to call from several
+// threads at once; unless the ids follow the ranks, each leaf's is asked for some ranks ahead,
+// so that reading the leaves' values in rank order, one miss each, overlaps the misses.
 template <class LeafValue>
-std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue) {
+std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue,
+                                kel::ThreadTeam *team) {
   constexpr std::size_t FETCH_AHEAD = 16;
+  constexpr std::size_t LEAF_CHUNK = 32768;
   const bool fetch = !idsFollowRanks(t);
   std::vector<double> w(t.size());
-  for (std::size_t k = t.size(); k-- > 0;) {
-    if (fetch && k >= FETCH_AHEAD && t.childCount[k - FETCH_AHEAD] == 0)
-      __builtin_prefetch(&leafValue(t.order[k - FETCH_AHEAD]));
-    if (t.childCount[k] == 0) {
-      const double leaf = leafValue(t.order[k]);
-      w[k] = leaf < MIN_LEAF_WEIGHT ? MIN_LEAF_WEIGHT : leaf;
-      continue;
+  const auto weighLeaves = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      if (fetch && k + FETCH_AHEAD < end && t.childCount[k + FETCH_AHEAD] == 0)
+        __builtin_prefetch(&leafValue(t.order[k + FETCH_AHEAD]));
+      if (t.childCount[k] == 0) {
+        const double leaf = leafValue(t.order[k]);
+        w[k] = leaf < MIN_LEAF_WEIGHT ? MIN_LEAF_WEIGHT : leaf;
+      }
     }
+  };
+  if (team != nullptr)
+    team->forEachChunk(t.size(), LEAF_CHUNK, weighLeaves);
+  else
+    weighLeaves(0, t.size());
+  for (std::size_t k = t.size(); k-- > 0;) {
+    if (t.childCount[k] == 0)
+      continue;
     double sum = 0.0;
     t.forEachChild(k, [&](std::size_t c) { sum = sum + w[c]; });
     w[k] = sum;
@@ -500,7 +513,7 @@ bool SunBurst::check(std::string &reason) {
     checkedTeam_ = std::make_unique<kel::ThreadTeam>(placementTeam(checkedNodes_));
   }
   auto ranking = std::make_unique<RankedTree>();
-  if (rankTree(graph, *ranking)) {
+  if (rankTree(graph, *ranking, checkedTeam_.get())) {
     checkedTree_ = graph;
     checkedStamp_ = graph->structureStamp();
     checkedRanking_ = std::move(ranking);
@@ -512,7 +525,7 @@ bool SunBurst::check(std::string &reason) {
   return false;
 }
 
-std::unique_ptr<RankedTree> SunBurst::takeRanking() {
+std::unique_ptr<RankedTree> SunBurst::takeRanking(kel::ThreadTeam *team) {
   std::unique_ptr<RankedTree> ranking = std::move(checkedRanking_);
   const bool checked =
       graph != nullptr && graph == checkedTree_ && graph->structureStamp() == checkedStamp_;
@@ -520,7 +533,7 @@ std::unique_ptr<RankedTree> SunBurst::takeRanking() {
   if (ranking != nullptr && checked)
     return ranking;
   ranking = std::make_unique<RankedTree>();
-  if (!rankTree(graph, *ranking))
+  if (!rankTree(graph, *ranking, team))
     return nullptr;
   return ranking;
 }
@@ -528,16 +541,16 @@ std::unique_ptr<RankedTree> SunBurst::takeRanking() {
 bool SunBurst::run() {
   // The check's team gives its helpers back with the run, whatever its end.
   std::unique_ptr<kel::ThreadTeam> team = std::move(checkedTeam_);
-  std::unique_ptr<RankedTree> ranking = takeRanking();
+  // Started by the check or now, the placement's threads help rank the tree (when the check has
+  // not) and weigh its leaves, and are running by the time the spans are known.
+  if (graph != nullptr && (team == nullptr || checkedNodes_ != graph->nodeCount()))
+    team = std::make_unique<kel::ThreadTeam>(placementTeam(graph->nodeCount()));
+  std::unique_ptr<RankedTree> ranking = takeRanking(team.get());
   if (ranking == nullptr) {
     std::cout << NOT_A_TREE << std::endl;
     return false;
   }
   RankedTree &tree = *ranking;
-  // Started by the check or now, the placement's threads are running by the time the weights
-  // and the spans are known.
-  if (team == nullptr || checkedNodes_ != tree.size())
-    team = std::make_unique<kel::ThreadTeam>(placementTeam(tree.size()));
   // Refused before anything is written, so a refusal leaves the graph as it was.
   if (const char *name = misTypedResultName(*graph)) {
     kel::error() << "SunBurst: property \"" << name << "\" holds values of type \""
@@ -556,8 +569,10 @@ bool SunBurst::run() {
   std::vector<double> weight =
       leafSize != nullptr
           ? rankWeights(
-                tree, [leafSize](kel::node n) -> const double & { return leafSize->nodeValue(n); })
-          : rankWeights(tree, [](kel::node) -> const double & { return MIN_LEAF_WEIGHT; });
+                tree, [leafSize](kel::node n) -> const double & { return leafSize->nodeValue(n); },
+                team.get())
+          : rankWeights(
+                tree, [](kel::node) -> const double & { return MIN_LEAF_WEIGHT; }, team.get());
   if (!std::isfinite(weight[0])) {
     reportNonFiniteWeights(*graph, leafSize);
     return false;
@@ -615,8 +630,8 @@ bool SunBurst::run() {
 
 void SunBurst::updateSize(kel::node n, kel::NodeStaticProperty<double> &weights) {
   const RankedTree tree = rankSubtree(*graph, n);
-  const std::vector<double> weight =
-      rankWeights(tree, [&weights](kel::node leaf) -> const double & { return weights[leaf]; });
+  const std::vector<double> weight = rankWeights(
+      tree, [&weights](kel::node leaf) -> const double & { return weights[leaf]; }, nullptr);
   for (std::size_t k = 0; k < tree.size(); ++k)
     weights[tree.order[k]] = weight[k];
 }

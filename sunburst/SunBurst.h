@@ -85,8 +85,9 @@ public:
 
 private:
   // The ranking that the last check made of graph, handed to the run; a new one when graph is
-  // not the one checked or has changed since. Null when graph is not a tree.
-  std::unique_ptr<sunburst::RankedTree> takeRanking();
+  // not the one checked or has changed since, made with the threads of `team` (when not null).
+  // Null when graph is not a tree.
+  std::unique_ptr<sunburst::RankedTree> takeRanking(kel::ThreadTeam * team);
 
   // The graph that the last check found to be a tree, its structure stamp then and its
   // ranking: a run that follows on the unchanged graph neither tests nor ranks it again.

@@ -1,13 +1,16 @@
 // The flat child table of a graph: for every node position, the positions of its children in
-// out-edge order, on graphs whose node ids and positions differ (deletions, sub-graphs).
+// out-edge order, on graphs whose node ids and positions differ (deletions, sub-graphs), read on
+// one thread or on a team.
 #include "Drain.h"
 
 #include "host/ChildTable.h"
 #include "host/Graph.h"
+#include "host/ThreadTeam.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace kel;
@@ -109,6 +112,27 @@ TEST(ChildTable, HoldsEveryNodesChildPositionsInOutEdgeOrder) {
     EXPECT_EQ(table.size(), g->nodeCount());
     EXPECT_EQ(tableRows(table), childPositions(*g));
   }
+}
+
+TEST(ChildTable, ReadOnATeamHoldsWhatOneThreadReads) {
+  // Many chunks of nodes and edges: a random tree of creation-order ids, some nodes deleted so
+  // that positions differ from ids, and one node with many children, whose list lies on the heap.
+  Graph g;
+  std::mt19937 random(7);
+  std::vector<node> n{g.addNode()};
+  for (int k = 1; k < 90000; ++k) {
+    const node parent =
+        k % 1000 == 0 ? n[0] : n[std::uniform_int_distribution<int>(0, k - 1)(random)];
+    n.push_back(g.addNode());
+    g.addEdge(parent, n.back());
+  }
+  for (int k = 1; k < 90000; k += 997)
+    g.delNode(n[k]);
+  ASSERT_NE(g.nodePosition(n.back()), n.back().id);
+  ThreadTeam team(4);
+  const ChildTable onTeam(g, &team);
+  EXPECT_EQ(onTeam.size(), g.nodeCount());
+  EXPECT_EQ(tableRows(onTeam), childPositions(g));
 }
 
 TEST(ChildTable, IsASnapshotThatLaterChangesDoNotReach) {

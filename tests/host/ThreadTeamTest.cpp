@@ -1,7 +1,8 @@
 // The chunked loops on helper threads of the pool, taken for them or ahead as a team: every
-// index once, in whole chunks, on several threads when asked, none left held, failures
-// rethrown; the helpers parked for the next loops and ended after their lifetime, a forked
-// child's helpers its own; and the team sized to the work.
+// index once, in whole chunks, on several threads when asked, none left held (a team's kept
+// through its chunk loops for its ordered one), failures rethrown; the helpers parked for the next
+// loops and ended after their lifetime, a forked child's helpers its own; and the team sized to the
+// work.
 #include "host/ThreadTeam.h"
 #include "support/LiveThreads.h"
 
@@ -248,6 +249,54 @@ TEST(ThreadTeam, RunsItsLoopOnItsThreadsAndHoldsNoneAfter) {
   }
   EXPECT_GE(wait.threads(), 2u);
   EXPECT_LE(wait.threads(), 4u);
+}
+
+TEST(ThreadTeam, KeepsItsHelpersThroughItsChunkLoopsForItsOrderedLoop) {
+  const std::size_t before = liveThreads();
+  {
+    ThreadTeam team(4);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      std::mutex mutex;
+      std::set<pid_t> helpers;
+      std::vector<std::atomic<int>> hits(64);
+      WaitForThreads wait(4);
+      team.forEachChunk(64, 1, [&](std::size_t begin, std::size_t end) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          helpers.insert(gettid());
+        }
+        for (std::size_t i = begin; i < end; ++i)
+          ++hits[i];
+        wait();
+      });
+      // Every chunk once, on every member, each back asleep and still the team's.
+      for (std::size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i], 1) << i;
+      EXPECT_EQ(wait.threads(), 4u);
+      EXPECT_EQ(helperThreads().held, 3u);
+      helpers.erase(gettid());
+      EXPECT_EQ(helpers.size(), 3u);
+    }
+    EXPECT_THROW(team.forEachChunk(100, 1,
+                                   [](std::size_t begin, std::size_t) {
+                                     if (begin == 7)
+                                       throw std::runtime_error("chunk 7");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(helperThreads().held, 3u);
+    WaitForThreads ordered(4);
+    team.forEachBlockInOrder(
+        64, 16, 1, 1, [&](std::size_t, std::size_t) { ordered(); }, [](std::size_t) {});
+    EXPECT_EQ(ordered.threads(), 4u);
+    EXPECT_EQ(helperThreads().held, 0u);
+    // After the ordered loop, a chunk loop runs on the calling thread alone.
+    std::set<std::thread::id> after;
+    team.forEachChunk(10, 1,
+                      [&](std::size_t, std::size_t) { after.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(after, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
+  EXPECT_TRUE(threadsBackTo(before));
 }
 
 TEST(ThreadTeam, EveryMemberTakesPartInTheLoop) {
