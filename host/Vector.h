@@ -93,11 +93,13 @@ public:
   }
 
   // Components differ when their widened difference exceeds the tolerance; a difference that
-  // is not a number (NaN component, equal infinities) counts as no difference.
+  // is not a number (NaN component, equal infinities) counts as no difference. Taken by its
+  // magnitude, which has no branch on the difference's sign: comparing points of all signs one
+  // after another (the centres of a tree's sectors in creation order, say) mispredicted every
+  // other one.
   static bool componentDiffers(T a, T b) {
     const OTYPE d = static_cast<OTYPE>(a) - static_cast<OTYPE>(b);
-    const OTYPE eps = tolerance();
-    return d > eps || d < -eps;
+    return std::abs(d) > tolerance();
   }
   // Tolerant equality: no component differs.
   bool operator==(const Vector &o) const {
