@@ -266,8 +266,12 @@ int runCommand(const CommandOptions &options) {
                           : graphGoes ? buildPictureFreeingGraph(laidOut, pictureOptions)
                                       : buildPicture(laidOut, pictureOptions);
   // The builder's per-node scratch is free again; its pages go back to the system before the
-  // writer's blocks take new ones on every core.
-  giveBackFreePages(laidOut.hierarchy.nodes.size());
+  // writer's blocks take new ones on every core. Not for a large tree whose graph has gone:
+  // the picture and the writer's blocks then stay below what the layout held (the peak of
+  // every sector of 10^6 nodes is the same either way), and handing back the pages that the
+  // graph left cost that picture 70 to 100 ms.
+  if (!graphGoes || nodes < KEEP_PAGES_AFTER_GRAPH_FROM)
+    giveBackFreePages(nodes);
   if (!outputs.open(error))
     return fail(error);
   const bool pictureWritten =
