@@ -206,6 +206,13 @@ private:
   // Test-only hook: lets the tests force a corrupt state to exercise the state guard.
   friend struct MutableContainerTestAccess<TYPE>;
 
+  // A batch of values held by pointer into an empty queue at shuffled indices puts its copies
+  // in their slots on a team of threads from this many copies on, each taking PLACING_CHUNK
+  // at a time: below that, waking the team costs more than the placing (10^5 copies: 1.4 ms on
+  // a team against 1.2 alone; 3 * 10^5: 2.7-3.6 against 4.1-4.5).
+  static constexpr std::size_t PARALLEL_PLACING_FROM = std::size_t(1) << 17;
+  static constexpr std::size_t PLACING_CHUNK = std::size_t(1) << 15;
+
   // Whether setInOrder may rebuild the store once for the values held by `copies`: values held
   // by pointer, a known state, no NO_INDEX and no value equal to the default; the values are
   // not compared again when valuesDiffer tells that none equals it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Streams.h"
+#include "host/ThreadTeam.h"
 
 namespace kel {
 
@@ -462,15 +463,22 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
       std::unique_ptr<Value[]> slots(new Value[span]);
       if (heldCount != span)
         std::fill(slots.get(), slots.get() + span, defaultCopy_);
-      // Each slot is asked for some copies ahead, so that the misses overlap instead of
-      // filling the stores waiting for their lines.
+      // The copies go to their slots, and back into the queue, on a team of threads for a
+      // large batch: each index comes once, so no two threads write the same slot, and nothing
+      // sees either array until the queue becomes the store's below. Each slot is asked for some
+      // copies ahead, so that the misses overlap instead of filling the stores waiting for
+      // their lines.
       constexpr std::size_t FETCH_AHEAD = 16;
-      std::size_t k = 0;
-      for (const Value &copy : copies) {
-        if (k + FETCH_AHEAD < count)
-          __builtin_prefetch(slots.get() + (indices[k + FETCH_AHEAD] - low), 1);
-        slots[indices[k++] - low] = copy;
-      }
+      const unsigned int team = count < PARALLEL_PLACING_FROM ? 1 : teamFor(count, PLACING_CHUNK);
+      const auto place = [&](std::size_t begin, std::size_t end) {
+        auto copy = copies.cbegin() + static_cast<std::ptrdiff_t>(begin);
+        for (std::size_t k = begin; k < end; ++k, ++copy) {
+          if (k + FETCH_AHEAD < end)
+            __builtin_prefetch(slots.get() + (indices[k + FETCH_AHEAD] - low), 1);
+          slots[indices[k] - low] = *copy;
+        }
+      };
+      forEachChunk(count, PLACING_CHUNK, team, place);
       // The queue is the copies' own, refilled in index order (grown with default slots for
       // the holes): a new queue would take a block from the allocator for every 64 slots, and
       // dropping theirs hand as many back.
@@ -480,7 +488,10 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
         copies.resize(count);
         throw;
       }
-      std::copy(slots.get(), slots.get() + span, copies.begin());
+      forEachChunk(span, PLACING_CHUNK, team, [&](std::size_t begin, std::size_t end) {
+        std::copy(slots.get() + begin, slots.get() + end,
+                  copies.begin() + static_cast<std::ptrdiff_t>(begin));
+      });
       vectorSlots_->swap(copies); // the queue was empty
       lowIndex_ = low;
       highIndex_ = high;

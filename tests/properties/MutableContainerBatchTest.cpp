@@ -206,8 +206,9 @@ TYPED_TEST(MutableContainerBatch, RunsIntoAnEmptyStoreEndWhereTheSingleStoresEnd
 }
 
 // Shuffled indices into an empty store, the commonest batch after a run (creation-order ids
-// in a pre-order): each index once, whose copies go straight to their slots of the new queue,
-// and the near misses (an index twice, holes, an outlier the stores end in a table for).
+// in a pre-order): each index once, whose copies go straight to their slots of the new queue
+// (on a team of threads when they are many), and the near misses (an index twice, holes, an
+// outlier the stores end in a table for).
 TYPED_TEST(MutableContainerBatch, ShuffledIndicesIntoAnEmptyStoreEndWhereTheSingleStoresEnd) {
   struct Shuffle {
     const char *name;
@@ -234,6 +235,13 @@ TYPED_TEST(MutableContainerBatch, ShuffledIndicesIntoAnEmptyStoreEndWhereTheSing
       {"a window after two stores that leave a table, dense enough to stay one", 1, 300,
        [](std::vector<unsigned> &v) {
          v.insert(v.begin(), {0, 1000});
+       }},
+      // Large enough for the copies to be placed on a team of threads.
+      {"a large window", 7, 140000, asIs},
+      {"a large window with every seventh index missing", 0, 160000,
+       [](std::vector<unsigned> &v) {
+         v.erase(std::remove_if(v.begin(), v.end(), [](unsigned i) { return i % 7 == 3; }),
+                 v.end());
        }},
   };
   for (const Shuffle &c : shuffles) {
