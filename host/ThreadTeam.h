@@ -1,7 +1,8 @@
 // Loops over chunks of an index range run by the calling thread and helper threads of a
-// process-wide pool. When a call returns, its helpers are back in the pool: they sleep there,
-// none spinning whatever wait policy the host's OpenMP runtime follows, until the next loop takes
-// them or, parked for the parked lifetime (two seconds unless set), they end.
+// process-wide pool. When a call returns, its helpers are back in the pool (or asleep in the team
+// that holds them): they sleep there, none spinning whatever wait policy the host's OpenMP
+// runtime follows, until the next loop takes them or, parked for the parked lifetime (two seconds
+// unless set), they end.
 #pragma once
 
 #include <chrono>
@@ -45,8 +46,9 @@ void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk
 // to do first finds them running when the loop begins, rather than paying for their start then.
 // Parked helpers are taken first; of the ones to start, the calling thread starts one and each
 // started one starts some of the others, so that the started ones double with each round of
-// starts; all are kept off the processor the caller is on. Until the loop comes they sleep; they
-// go back to the pool with the loop, or with the team when no loop is run.
+// starts; all are kept off the processor the caller is on. Until the loop comes they sleep, or
+// run the team's chunk loops; they go back to the pool with the ordered loop, or with the team
+// when none is run.
 class ThreadTeam {
 public:
   // Holds threads - 1 helpers (none when threads < 2); fewer when the system refuses some.
