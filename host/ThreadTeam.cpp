@@ -594,7 +594,9 @@ void ThreadTeam::forEachChunk(std::size_t count, std::size_t chunk,
                               const std::function<void(std::size_t, std::size_t)> &fn) {
   Shared &s = *shared_;
   Loop loop(count, chunk, fn);
-  const bool helped = s.crew && count > chunk;
+  // A loop inside a chunk of one of the team's loops would hand the crew a job while it runs
+  // one: it runs on the calling thread alone.
+  const bool helped = s.crew && count > chunk && !inChunk;
   if (helped)
     s.crew->post(loop);
   loop.work();
@@ -610,7 +612,7 @@ void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::
                                      const std::function<void(std::size_t)> &consume) {
   Shared &s = *shared_;
   BlockLoop loop(count, block, chunk, ahead, compute, consume);
-  if (!s.used && s.crew)
+  if (!s.used && s.crew && !inChunk)
     s.crew->post(loop);
   s.used = true;
   loop.lead();

@@ -61,13 +61,14 @@ public:
   // kel::forEachChunk on the calling thread and the team's helpers, which the team keeps for
   // its later loops: they sleep once they have finished their chunks, and the call returns once
   // every one of them has. Any number of these may come before the ordered block loop; after
-  // it they run on the calling thread alone.
+  // it, and inside a chunk of any loop, they run on the calling thread alone.
   void forEachChunk(std::size_t count, std::size_t chunk,
                     const std::function<void(std::size_t, std::size_t)> &fn);
 
   // kel::forEachBlockInOrder on the calling thread and the team's helpers, which go back to the
   // pool with it.
-  // A team runs one ordered loop at most; a second one runs on the calling thread alone.
+  // A team runs one ordered loop at most; a second one, or one inside a chunk of any loop, runs
+  // on the calling thread alone.
   void forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
                            std::size_t ahead,
                            const std::function<void(std::size_t, std::size_t)> &compute,

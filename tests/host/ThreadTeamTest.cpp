@@ -285,6 +285,21 @@ TEST(ThreadTeam, KeepsItsHelpersThroughItsChunkLoopsForItsOrderedLoop) {
                                    }),
                  std::runtime_error);
     EXPECT_EQ(helperThreads().held, 3u);
+    // A loop of the team inside a chunk of the team's loop, which holds its helpers, runs on
+    // the thread of that chunk alone, whole.
+    std::atomic<int> nestedHits{0};
+    std::atomic<bool> nestedAway{false};
+    team.forEachChunk(8, 1, [&](std::size_t, std::size_t) {
+      const std::thread::id here = std::this_thread::get_id();
+      team.forEachChunk(10, 1, [&](std::size_t, std::size_t) {
+        ++nestedHits;
+        if (std::this_thread::get_id() != here)
+          nestedAway = true;
+      });
+    });
+    EXPECT_EQ(nestedHits, 80);
+    EXPECT_FALSE(nestedAway);
+    EXPECT_EQ(helperThreads().held, 3u);
     WaitForThreads ordered(4);
     team.forEachBlockInOrder(
         64, 16, 1, 1, [&](std::size_t, std::size_t) { ordered(); }, [](std::size_t) {});
