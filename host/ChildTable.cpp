@@ -5,7 +5,6 @@
 #include "ThreadTeam.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace kel {
@@ -16,15 +15,6 @@ namespace {
 constexpr std::size_t FETCH_AHEAD = 16;
 // Nodes or edges a thread of the team takes at a time.
 constexpr std::size_t CHUNK = 16384;
-
-// Calls fn(begin, end) over [0, count): in chunks on the team's threads, or at once without one.
-void forEachRange(ThreadTeam *team, std::size_t count,
-                  const std::function<void(std::size_t, std::size_t)> &fn) {
-  if (team != nullptr)
-    team->forEachChunk(count, CHUNK, fn);
-  else if (count > 0)
-    fn(0, count);
-}
 
 } // namespace
 
@@ -40,13 +30,13 @@ ChildTable::ChildTable(const Graph &graph, ThreadTeam *team)
   for (edge e : edges)
     idCover = std::max(idCover, e.id + 1);
   const std::unique_ptr<unsigned int[]> targetPosition(new unsigned int[idCover]);
-  forEachRange(team, edges.size(), [&](std::size_t begin, std::size_t end) {
+  forEachChunkOn(team, edges.size(), CHUNK, [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k)
       targetPosition[edges[k].id] = graph.nodePosition(graph.target(edges[k]));
   });
   const std::vector<node> &nodes = graph.nodeArray();
   // Each node's first child goes where the children of the nodes before it end.
-  forEachRange(team, size_, [&](std::size_t begin, std::size_t end) {
+  forEachChunkOn(team, size_, CHUNK, [&](std::size_t begin, std::size_t end) {
     for (std::size_t p = begin; p < end; ++p)
       start_[p] = graph.outdeg(nodes[p]);
   });
@@ -55,7 +45,7 @@ ChildTable::ChildTable(const Graph &graph, ThreadTeam *team)
     before += std::exchange(start_[p], before);
   start_[size_] = before;
   children_.reset(new unsigned int[before]);
-  forEachRange(team, size_, [&](std::size_t begin, std::size_t end) {
+  forEachChunkOn(team, size_, CHUNK, [&](std::size_t begin, std::size_t end) {
     for (std::size_t p = begin; p < end; ++p) {
       // Out-edge ids that do not follow the positions (creation-order ids in a tree whose
       // parents were picked at random, say) make each of these reads a miss: they are fetched

@@ -606,6 +606,14 @@ void ThreadTeam::forEachChunk(std::size_t count, std::size_t chunk,
   loop.finish();
 }
 
+void forEachChunkOn(ThreadTeam *team, std::size_t count, std::size_t chunk,
+                    const std::function<void(std::size_t, std::size_t)> &fn) {
+  if (team != nullptr)
+    team->forEachChunk(count, chunk, fn);
+  else if (count > 0)
+    fn(0, count);
+}
+
 void ThreadTeam::forEachBlockInOrder(std::size_t count, std::size_t block, std::size_t chunk,
                                      std::size_t ahead,
                                      const std::function<void(std::size_t, std::size_t)> &compute,

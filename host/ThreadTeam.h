@@ -81,6 +81,11 @@ private:
   std::unique_ptr<Shared> shared_;
 };
 
+// team->forEachChunk(count, chunk, fn) on a team, or fn(0, count) on the calling thread alone
+// when team is null (nothing when count is 0): for work that takes a team when the caller has one.
+void forEachChunkOn(ThreadTeam *team, std::size_t count, std::size_t chunk,
+                    const std::function<void(std::size_t, std::size_t)> &fn);
+
 // The pool's helpers: parked ones, waiting for a loop, and ones a team or a loop holds.
 struct HelperThreads {
   std::size_t parked = 0;

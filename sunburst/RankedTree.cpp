@@ -27,10 +27,7 @@ bool oneParentEach(const kel::Graph &graph, kel::node root, kel::ThreadTeam *tea
       if (graph.indeg(nodes[p]) != (nodes[p] == root ? 0u : 1u))
         oneEach.store(false, std::memory_order_relaxed);
   };
-  if (team != nullptr)
-    team->forEachChunk(nodes.size(), PARENT_COUNT_CHUNK, countRange);
-  else
-    countRange(0, nodes.size());
+  kel::forEachChunkOn(team, nodes.size(), PARENT_COUNT_CHUNK, countRange);
   return oneEach.load();
 }
 

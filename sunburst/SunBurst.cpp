@@ -134,10 +134,7 @@ std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue,
       }
     }
   };
-  if (team != nullptr)
-    team->forEachChunk(t.size(), LEAF_CHUNK, weighLeaves);
-  else
-    weighLeaves(0, t.size());
+  kel::forEachChunkOn(team, t.size(), LEAF_CHUNK, weighLeaves);
   for (std::size_t k = t.size(); k-- > 0;) {
     if (t.childCount[k] == 0)
       continue;
