@@ -154,6 +154,13 @@ bool wholeText(typename Descriptor::RealType &v, const std::string &text) {
   return true;
 }
 
+// The text a classic-locale stream writes for v (kel::appendStreamed).
+template <class V> std::string streamed(const V &v) {
+  std::string text;
+  appendStreamed(text, v);
+  return text;
+}
+
 template <class V> void writeRaw(std::ostream &os, const V &v) {
   static_assert(std::is_trivially_copyable<V>::value, "written as raw bytes");
   os.write(reinterpret_cast<const char *>(&v), sizeof v);
@@ -174,9 +181,7 @@ static_assert(sizeof(Coord) == 12 && sizeof(Size) == 12, "points are three packe
 
 // --- DoubleType -------------------------------------------------------------------------------
 std::string DoubleType::toString(const RealType &v) {
-  std::string text;
-  appendStreamed(text, v);
-  return text;
+  return streamed(v);
 }
 bool DoubleType::fromString(RealType &v, const std::string &text) {
   return wholeText<DoubleType>(v, text);
@@ -254,9 +259,7 @@ const std::string &BooleanType::typeName() {
 
 // --- PointType --------------------------------------------------------------------------------
 std::string PointType::toString(const RealType &v) {
-  std::string text;
-  appendStreamed(text, v);
-  return text;
+  return streamed(v);
 }
 bool PointType::fromString(RealType &v, const std::string &text) {
   return wholeText<PointType>(v, text);
@@ -277,9 +280,7 @@ const std::string &PointType::typeName() {
 
 // --- SizeType ---------------------------------------------------------------------------------
 std::string SizeType::toString(const RealType &v) {
-  std::string text;
-  appendStreamed(text, v);
-  return text;
+  return streamed(v);
 }
 bool SizeType::fromString(RealType &v, const std::string &text) {
   return wholeText<SizeType>(v, text);
