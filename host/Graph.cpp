@@ -96,51 +96,7 @@ Graph::~Graph() {
     ownedSubGraphs_.pop_back();
   while (!properties_.empty())
     properties_.pop_back();
-  releaseEdgeLists();
-}
-
-bool Graph::edgeBlocksFollowIds() const noexcept {
-  // Out-lists only: a node's in-list and out-list blocks are made at different times even
-  // when the nodes' blocks follow the ids.
-  constexpr std::size_t SAMPLES = 256;
-  const std::size_t count = adjacency_.size();
-  const void *previous = nullptr;
-  for (std::size_t k = 0; k < SAMPLES && count > 0; ++k) {
-    const void *block = adjacency_[k * count / SAMPLES].out.heapBlock();
-    if (block == nullptr)
-      continue;
-    if (previous != nullptr && std::less<const void *>()(block, previous))
-      return false;
-    previous = block;
-  }
-  return true;
-}
-
-void Graph::releaseEdgeLists() noexcept {
-  // A node's list grows on the heap as its edges come. When the lists grew in id order, their
-  // blocks lie in that order too, and the adjacency's own destruction frees them as fast as
-  // anything would. Otherwise the blocks lie all over the heap, and freeing them in id order
-  // waits for a miss or two each: on the block's header and on its neighbour's, which the
-  // allocator reads as well. Both are then fetched a few nodes ahead, and the lists go from the
-  // last node back, each destroyed where it lies, so that the adjacency is read only once.
-  if (edgeBlocksFollowIds())
-    return;
-  constexpr std::size_t FETCH_AHEAD = 16;
-  const auto fetch = [](const EdgeList &list) {
-    if (const void *block = list.heapBlock()) {
-      const char *bytes = static_cast<const char *>(block);
-      __builtin_prefetch(bytes - sizeof(std::size_t), 1);
-      __builtin_prefetch(bytes + list.heapBytes(), 1);
-    }
-  };
-  while (!adjacency_.empty()) {
-    if (adjacency_.size() > FETCH_AHEAD) {
-      const Adjacency &later = adjacency_[adjacency_.size() - 1 - FETCH_AHEAD];
-      fetch(later.out);
-      fetch(later.in);
-    }
-    adjacency_.pop_back();
-  }
+  // The edge lists' blocks go with edgeBlocks_, the lists with the adjacency, each at once.
 }
 
 const std::string &Graph::getName() const {
@@ -188,8 +144,8 @@ void Graph::insertEdge(edge e) {
   edgePos_[e.id] = static_cast<unsigned int>(edges_.size());
   edges_.push_back(e);
   const auto &ends = root_->ends_[e.id];
-  adjacency(ends.first).out.push_back(e);
-  adjacency(ends.second).in.push_back(e);
+  adjacency(ends.first).out.push_back(e, edgeBlocks_);
+  adjacency(ends.second).in.push_back(e, edgeBlocks_);
 }
 
 void Graph::eraseEdge(edge e, node skip) {
@@ -211,6 +167,8 @@ void Graph::eraseNode(node n) {
   for (edge e : own.in)
     if (root_->ends_[e.id].first != n)
       eraseEdge(e, n); // loops went with the out-edges
+  own.out.release(edgeBlocks_);
+  own.in.release(edgeBlocks_);
   const unsigned int pos = nodePos_[n.id];
   if (pos + 1 != adjacency_.size())
     adjacency_[pos] = std::move(adjacency_.back());
@@ -281,9 +239,9 @@ void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
       const edge e(static_cast<unsigned int>(ends_.size()));
       // The adjacency lists may need room: they grow first, so that a failure leaves the edges
       // before this one and nothing of it.
-      adjacency(src).out.push_back(e);
+      adjacency(src).out.push_back(e, edgeBlocks_);
       try {
-        adjacency(tgt).in.push_back(e);
+        adjacency(tgt).in.push_back(e, edgeBlocks_);
       } catch (...) {
         adjacency(src).out.erase(e);
         throw;

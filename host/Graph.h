@@ -193,12 +193,6 @@ private:
   void restamp(unsigned int changes);
   // Whether this graph may be handed n as an existing element: a node of the root.
   bool isRootNode(node n, const char *operation) const;
-  // Whether the heap blocks of the nodes' out-lists seem to lie in id order: those of 256
-  // nodes spread over the ids have ascending addresses.
-  bool edgeBlocksFollowIds() const noexcept;
-  // Gives the nodes' edge lists back, the heap blocks fetched ahead where they do not follow
-  // the ids; the adjacency may be left empty.
-  void releaseEdgeLists() noexcept;
 
   std::string name_;
   Graph *parent_; // this graph for the root
@@ -206,6 +200,8 @@ private:
   // Invariant: nodes_[nodePos_[n.id]] == n for every held n; adjacency_ runs parallel to
   // nodes_. nodePos_ (edgePos_) covers at most the ids the root has handed out.
   std::vector<node> nodes_;
+  // The blocks of the adjacency's longer lists.
+  EdgeBlocks edgeBlocks_;
   std::vector<Adjacency> adjacency_;
   std::vector<unsigned int> nodePos_;
   std::vector<edge> edges_;
