@@ -83,6 +83,8 @@ private:
   // The address space is shared out among a destroying team in regions of 2^REGION_BITS bytes
   // (64 MiB, the size and alignment of the heaps that an allocator's per-thread arenas take).
   static constexpr unsigned int REGION_BITS = 26;
+  // A team destruction reads the region of every RUN_SAMPLE-th object (see cutIntoRuns).
+  static constexpr std::size_t RUN_SAMPLE = 32;
 
   union Slot {
     Slot *nextFree;
@@ -223,6 +225,12 @@ private:
   // Cuts the live objects into runs and lists their regions with their counts. Returns false
   // when there are more than MAX_REGIONS regions. Precondition: no slot taken back, chunks
   // sorted by address. Throws std::bad_alloc.
+  // Neighbours mostly lie in one region for long stretches (the objects an arena's thread made
+  // one after another), so the walk reads every RUN_SAMPLE-th object's region and, where two
+  // samples differ, finds the change between them by halving: a few percent of the objects are
+  // read instead of all. A stretch that leaves a region and comes back between two samples is
+  // then counted in the region it starts in. That only changes who destroys its objects, never
+  // whether: the runs always cover every live object once.
   template <class Touches>
   bool cutIntoRuns(Touches &touches, const Slot *newest, std::vector<Run> &runs,
                    std::vector<RegionShare> &regions) {
@@ -237,14 +245,28 @@ private:
         continue;
       Slot *runFirst = first;
       std::uintptr_t runRegion = regionOf(first);
-      for (Slot *s = first + 1; s != end; ++s) {
-        const std::uintptr_t region = regionOf(s);
-        if (region == runRegion)
+      Slot *same = first; // the last object known to lie in runRegion
+      while (end - same > 1) {
+        Slot *probe =
+            end - same > static_cast<std::ptrdiff_t>(RUN_SAMPLE) ? same + RUN_SAMPLE : end - 1;
+        const std::uintptr_t probed = regionOf(probe);
+        if (probed == runRegion) {
+          same = probe;
           continue;
-        if (!addRun(runFirst, s, runRegion, runs, regions))
+        }
+        // The first object after `same` outside runRegion lies in (same, probe].
+        while (probe - same > 1) {
+          Slot *middle = same + (probe - same) / 2;
+          if (regionOf(middle) == runRegion)
+            same = middle;
+          else
+            probe = middle;
+        }
+        if (!addRun(runFirst, probe, runRegion, runs, regions))
           return false;
-        runFirst = s;
-        runRegion = region;
+        runFirst = probe;
+        runRegion = regionOf(probe);
+        same = probe;
       }
       if (!addRun(runFirst, end, runRegion, runs, regions))
         return false;

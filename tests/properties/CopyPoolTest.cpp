@@ -108,13 +108,17 @@ struct LargePoolCase {
   int blockMakers;
   // Every how many-th object is released before everything goes (0: none).
   int releaseEvery;
+  // How many neighbouring objects' blocks each maker makes in turn.
+  int stretch;
 };
 
 TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
   const LargePoolCase cases[] = {
-      {"blocks from several threads", 300000, 4, 0},
-      {"blocks from the calling thread", 200000, 1, 0},
-      {"slots released and taken again", 200000, 4, 7},
+      {"blocks from several threads", 300000, 4, 0, 1},
+      {"stretches of blocks from several threads", 300000, 4, 0, 37},
+      {"long stretches of blocks from several threads", 300000, 3, 0, 1000},
+      {"blocks from the calling thread", 200000, 1, 0, 1},
+      {"slots released and taken again", 200000, 4, 7, 1},
   };
   for (const LargePoolCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +127,9 @@ TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
     std::vector<std::thread> makers;
     for (int m = 0; m < c.blockMakers; ++m)
       makers.emplace_back([&blocks, &c, m] {
-        for (int k = m; k < c.objects; k += c.blockMakers)
-          blocks[static_cast<std::size_t>(k)] = std::make_unique<int>(k);
+        for (int k = 0; k < c.objects; ++k)
+          if (k / c.stretch % c.blockMakers == m)
+            blocks[static_cast<std::size_t>(k)] = std::make_unique<int>(k);
       });
     for (std::thread &t : makers)
       t.join();
