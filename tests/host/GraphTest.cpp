@@ -359,8 +359,9 @@ TEST(GraphElements, ReturnedIteratorsSurviveLaterChanges) {
 }
 
 TEST(GraphElements, ChildrenAndEdgeListsOfEveryLengthKeepTheirOrderAndSurviveChanges) {
-  // Lengths on both sides of the in-place limits of the edge lists and of children().
-  for (int count : {1, 2, 3, 8, 9, 40}) {
+  // Lengths on both sides of the in-place limits of the edge lists and of children(), and
+  // past the largest block the graph's pool carves (larger lists have blocks of their own).
+  for (int count : {1, 2, 3, 8, 9, 40, 300}) {
     Graph g;
     const node p = g.addNode();
     std::vector<node> kids;
@@ -392,6 +393,17 @@ TEST(GraphElements, ChildrenAndEdgeListsOfEveryLengthKeepTheirOrderAndSurviveCha
     EXPECT_THAT(drain(g.children(p)), ElementsAreArray(kids)) << count;
     EXPECT_THAT(drain(g.getInEdges(p)), ElementsAreArray(ins)) << count;
     expectPositionsConsistent(g);
+
+    // Every edge has p at one end: they all go with it, and its lists' room is used again.
+    g.delNode(p);
+    EXPECT_EQ(g.edgeCount(), 0u) << count;
+    const node q = g.addNode();
+    std::vector<node> again;
+    for (int i = 0; i < count; ++i) {
+      again.push_back(g.addNode());
+      g.addEdge(q, again.back());
+    }
+    EXPECT_THAT(drain(g.children(q)), ElementsAreArray(again)) << count;
   }
 }
 
