@@ -44,6 +44,18 @@ std::uint64_t pointsPerArc(double span);
 std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
                                       double radiusIncr);
 
+// The lowest and highest coordinate of a set of points on each axis.
+struct PointBounds {
+  kel::Coord low;
+  kel::Coord high;
+};
+// The bounds of `points`; all zero when there are none.
+PointBounds pointBounds(const std::vector<kel::Coord> &points);
+// sectorOutline, and the bounds of its points taken as they are made: what pointBounds of the
+// outline gives, with no second reading of it.
+std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
+                                      double radiusIncr, PointBounds &bounds);
+
 // The quantities that choose a sector's label form and size.
 struct SectorMeasures {
   double span;      // endAngle - startAngle

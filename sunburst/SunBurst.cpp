@@ -170,17 +170,10 @@ struct BoxSlots {
   kel::Size *extents;
 };
 
-// The centre and extents of the bounding box of a non-empty outline, in single precision.
-void boundingBox(const std::vector<kel::Coord> &outline, kel::Coord &centre, kel::Size &extent) {
-  kel::Coord low = outline.front();
-  kel::Coord high = outline.front();
-  for (const kel::Coord &p : outline)
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (p[axis] < low[axis])
-        low[axis] = p[axis];
-      if (p[axis] > high[axis])
-        high[axis] = p[axis];
-    }
+// The centre and extents of the bounding box of an outline's points, in single precision.
+void boundingBox(const PointBounds &bounds, kel::Coord &centre, kel::Size &extent) {
+  const kel::Coord &low = bounds.low;
+  const kel::Coord &high = bounds.high;
   centre = (low + high) * 0.5f;
   extent = kel::Size(high.x() - low.x(), high.y() - low.y(), 1.0f);
 }
@@ -337,9 +330,14 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t j = k % blockSize;
       const Sector s = sectorOf(k);
-      block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      if (takeBoxes)
-        boundingBox(block.outlines[j], block.centres[j], block.extents[j]);
+      if (takeBoxes) {
+        PointBounds bounds;
+        block.outlines[j] =
+            sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr, bounds);
+        boundingBox(bounds, block.centres[j], block.extents[j]);
+      } else {
+        block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      }
     }
     // The sizes wait in one array (labelEnds[k - begin] ends those of k) while the points go.
     std::vector<double> sizes;
@@ -617,7 +615,7 @@ bool SunBurst::run() {
     const kel::node n = nodes[i];
     // Read back when observers may have changed an outline after it was written.
     if (!boxesKnown)
-      boundingBox(polygons->nodeValue(n), centres[i], sizes[i]);
+      boundingBox(pointBounds(polygons->nodeValue(n)), centres[i], sizes[i]);
     positions->setNodeValue(n, centres[i]);
     extents->setNodeValue(n, sizes[i]);
     shapes->setNodeValue(n, COMPLEX_POLYGON_SHAPE);

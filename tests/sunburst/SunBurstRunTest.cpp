@@ -386,6 +386,52 @@ struct WriteRecorder : kel::Observable {
   }
 };
 
+// Empties the outline of one node as soon as the run has written it.
+struct OutlineEmptier : kel::Observable {
+  kel::CoordVectorProperty *outlines = nullptr;
+  kel::node target;
+  void treatEvent(const kel::Event &event) override {
+    if (event.type == kel::EventType::AfterSetNodeValue && event.id == target.id &&
+        !outlines->nodeValue(target).empty())
+      outlines->setNodeValue(target, std::vector<kel::Coord>());
+  }
+};
+
+// An observer may change the outlines as they are written: the bounding boxes are then taken
+// from what the store holds, and an outline emptied on the way has a box of nothing at the
+// origin, while every other node's box is its outline's.
+TEST(SunBurstRun, AnOutlineEmptiedByAnObserverHasAnEmptyBoxAtTheOrigin) {
+  kel::Graph graph;
+  const std::vector<kel::node> n = buildTree(graph, {-1, 0, 0, 1});
+  auto *outlines = new kel::CoordVectorProperty(&graph);
+  graph.attachProperty(POLYGON_PROPERTY, outlines);
+  OutlineEmptier emptier;
+  emptier.outlines = outlines;
+  emptier.target = n[2];
+  outlines->addObserver(&emptier);
+  ASSERT_TRUE(runSunBurst(graph));
+  outlines->removeObserver(&emptier);
+
+  auto *layout = dynamic_cast<kel::LayoutProperty *>(graph.findProperty(LAYOUT_PROPERTY));
+  auto *sizes = dynamic_cast<kel::SizeProperty *>(graph.findProperty(SIZE_PROPERTY));
+  ASSERT_TRUE(layout && sizes);
+  EXPECT_TRUE(outlines->nodeValue(n[2]).empty());
+  EXPECT_EQ(layout->nodeValue(n[2]), kel::Coord(0, 0, 0));
+  EXPECT_EQ(sizes->nodeValue(n[2]), kel::Size(0, 0, 1));
+  // The others' boxes span their outlines.
+  for (kel::node other : {n[0], n[1], n[3]}) {
+    const std::vector<kel::Coord> &outline = outlines->nodeValue(other);
+    ASSERT_FALSE(outline.empty());
+    float lowX = outline.front().x(), highX = lowX;
+    for (const kel::Coord &p : outline) {
+      lowX = std::min(lowX, p.x());
+      highX = std::max(highX, p.x());
+    }
+    EXPECT_EQ(sizes->nodeValue(other).width(), highX - lowX) << other.id;
+    EXPECT_FLOAT_EQ(layout->nodeValue(other).x(), (lowX + highX) * 0.5f) << other.id;
+  }
+}
+
 // With an observer on the outlines the run writes node by node, looking the label properties
 // up at every node; unobserved it moves whole pre-orders in. Both must leave the same six
 // results, bit for bit, and the observer must hear every node's write in pre-order. The tree
