@@ -44,45 +44,8 @@ std::uint64_t pointsPerArc(double span) {
   return static_cast<std::uint64_t>(std::rint(POINTS_PER_TURN * span / TWO_PI)) + 4;
 }
 
-namespace {
-
-// Takes in each point as it is made; the outline's bounds or nothing.
-struct NoBounds {
-  void take(const kel::Coord &) {}
-};
-struct TakeBounds {
-  PointBounds &bounds;
-  bool first = true;
-  void take(const kel::Coord &p) {
-    if (first) {
-      bounds.low = bounds.high = p;
-      first = false;
-      return;
-    }
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (p[axis] < bounds.low[axis])
-        bounds.low[axis] = p[axis];
-      if (p[axis] > bounds.high[axis])
-        bounds.high[axis] = p[axis];
-    }
-  }
-};
-
-} // namespace
-
-PointBounds pointBounds(const std::vector<kel::Coord> &points) {
-  PointBounds bounds{};
-  TakeBounds take{bounds};
-  for (const kel::Coord &p : points)
-    take.take(p);
-  return bounds;
-}
-
-namespace {
-
-template <class Bounds>
-std::vector<kel::Coord> outlinePoints(double startAngle, double endAngle, double innerRadius,
-                                      double radiusIncr, Bounds &&bounds) {
+std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
+                                      double radiusIncr) {
   const double span = endAngle - startAngle;
   const std::uint64_t perArc = pointsPerArc(span);
   const double step = span / static_cast<double>(perArc - 1);
@@ -90,28 +53,12 @@ std::vector<kel::Coord> outlinePoints(double startAngle, double endAngle, double
   std::vector<kel::Coord> outline;
   outline.reserve(2 * perArc);
   double angle = startAngle;
-  for (std::uint64_t k = 0; k < perArc; ++k, angle += step) {
+  for (std::uint64_t k = 0; k < perArc; ++k, angle += step)
     outline.push_back(polarPoint(angle, innerRadius));
-    bounds.take(outline.back());
-  }
   angle = endAngle;
-  for (std::uint64_t k = 0; k < perArc; ++k, angle -= step) {
+  for (std::uint64_t k = 0; k < perArc; ++k, angle -= step)
     outline.push_back(polarPoint(angle, outerRadius));
-    bounds.take(outline.back());
-  }
   return outline;
-}
-
-} // namespace
-
-std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
-                                      double radiusIncr) {
-  return outlinePoints(startAngle, endAngle, innerRadius, radiusIncr, NoBounds{});
-}
-
-std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
-                                      double radiusIncr, PointBounds &bounds) {
-  return outlinePoints(startAngle, endAngle, innerRadius, radiusIncr, TakeBounds{bounds});
 }
 
 SectorMeasures measureSector(double startAngle, double endAngle, double innerRadius,

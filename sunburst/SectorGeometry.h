@@ -8,6 +8,7 @@
 
 #include "host/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,11 +51,20 @@ struct PointBounds {
   kel::Coord high;
 };
 // The bounds of `points`; all zero when there are none.
-PointBounds pointBounds(const std::vector<kel::Coord> &points);
-// sectorOutline, and the bounds of its points taken as they are made: what pointBounds of the
-// outline gives, with no second reading of it.
-std::vector<kel::Coord> sectorOutline(double startAngle, double endAngle, double innerRadius,
-                                      double radiusIncr, PointBounds &bounds);
+inline PointBounds pointBounds(const std::vector<kel::Coord> &points) {
+  PointBounds bounds{};
+  if (points.empty())
+    return bounds;
+  bounds.low = bounds.high = points.front();
+  for (const kel::Coord &p : points)
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (p[axis] < bounds.low[axis])
+        bounds.low[axis] = p[axis];
+      if (p[axis] > bounds.high[axis])
+        bounds.high[axis] = p[axis];
+    }
+  return bounds;
+}
 
 // The quantities that choose a sector's label form and size.
 struct SectorMeasures {

@@ -330,14 +330,9 @@ void placeSectors(kel::ThreadTeam &team, const std::vector<kel::node> &order, Se
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t j = k % blockSize;
       const Sector s = sectorOf(k);
-      if (takeBoxes) {
-        PointBounds bounds;
-        block.outlines[j] =
-            sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr, bounds);
-        boundingBox(bounds, block.centres[j], block.extents[j]);
-      } else {
-        block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
-      }
+      block.outlines[j] = sectorOutline(s.startAngle, s.endAngle, s.innerRadius, s.radiusIncr);
+      if (takeBoxes)
+        boundingBox(pointBounds(block.outlines[j]), block.centres[j], block.extents[j]);
     }
     // The sizes wait in one array (labelEnds[k - begin] ends those of k) while the points go.
     std::vector<double> sizes;
