@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -178,13 +179,37 @@ private:
 
 } // namespace
 
+// A component of the path added last: its name, its node, and where it ends in that path.
+struct ChainLink {
+  std::string_view name;
+  int node;
+  std::size_t stop;
+};
+
 class PathTree::Table {
 public:
   explicit Table(std::size_t expectedNodes) : nodes(expectedNodes) {}
   NodeTable nodes;
-  // The previous path's components and their nodes.
-  std::vector<std::pair<std::string_view, int>> chain, nextChain;
+  // The path added last and its components.
+  std::string_view previous;
+  std::vector<ChainLink> chain;
 };
+
+namespace {
+
+// How many leading bytes a and b share, compared a block at a time.
+std::size_t sharedPrefix(std::string_view a, std::string_view b) {
+  constexpr std::size_t BLOCK = 16;
+  const std::size_t length = std::min(a.size(), b.size());
+  std::size_t k = 0;
+  while (k + BLOCK <= length && std::memcmp(a.data() + k, b.data() + k, BLOCK) == 0)
+    k += BLOCK;
+  while (k < length && a[k] == b[k])
+    ++k;
+  return k;
+}
+
+} // namespace
 
 PathTree::PathTree(std::size_t expectedNodes)
     : table_(std::make_unique<Table>(std::max<std::size_t>(expectedNodes, 1))) {}
@@ -193,10 +218,19 @@ PathTree::~PathTree() = default;
 
 int PathTree::add(std::string_view path, char separator, double count, bool skipDot) {
   Table &t = *table_;
-  t.nextChain.clear();
-  int parent = 0;
+  // The components that lie within the bytes this path shares with the last one, each ending
+  // where the path does or at a separator, are the last one's: the same bytes cut the same
+  // way. Only the rest is cut and looked up.
+  const std::size_t shared = sharedPrefix(path, t.previous);
+  std::size_t depth = 0;
+  while (depth < t.chain.size() && t.chain[depth].stop <= shared &&
+         (t.chain[depth].stop == path.size() || path[t.chain[depth].stop] == separator))
+    ++depth;
+  int parent = depth == 0 ? 0 : t.chain[depth - 1].node;
+  std::size_t start = depth == 0 ? 0 : t.chain[depth - 1].stop + 1;
+  // Past them a component may still be the last path's at its depth (skipped empty
+  // components shift the bytes): it is compared by name until one differs.
   bool onChain = true;
-  std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t stop = path.find(separator, start);
     if (stop == std::string_view::npos)
@@ -205,20 +239,23 @@ int PathTree::add(std::string_view path, char separator, double count, bool skip
     start = stop + 1;
     if (name.empty() || (skipDot && name == "."))
       continue;
-    const std::size_t depth = t.nextChain.size();
     int child;
-    if (onChain && depth < t.chain.size() && t.chain[depth].first == name) {
-      child = t.chain[depth].second;
+    if (onChain && depth < t.chain.size() && t.chain[depth].name == name) {
+      child = t.chain[depth].node;
+      t.chain[depth] = ChainLink{name, child, stop};
     } else {
       onChain = false;
       child = t.nodes.child(parent, name);
+      t.chain.resize(depth);
+      t.chain.push_back(ChainLink{name, child, stop});
     }
-    t.nextChain.emplace_back(name, child);
+    ++depth;
     parent = child;
   }
+  t.chain.resize(depth);
+  t.previous = path;
   t.nodes.count(parent) += count;
   t.nodes.markListed(parent);
-  t.chain.swap(t.nextChain);
   return parent;
 }
 
