@@ -15,7 +15,9 @@
 namespace kel {
 
 // Blocks of room for edges. Owns every block it hands out: they all go when it goes, whether
-// given back or not. Not copyable; not thread-safe (a graph has a single writer).
+// given back or not. A pooled block given back is kept for the next list of its size, not
+// returned to the system before the pool goes; an alone one is freed at once. Not copyable;
+// not thread-safe (a graph has a single writer).
 class EdgeBlocks {
 public:
   EdgeBlocks() = default;
