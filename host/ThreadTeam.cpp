@@ -353,6 +353,8 @@ public:
   // Waits until every worker has finished its job and every fresh one is known to have started
   // or not, then gives the workers back to the pool. Nothing is held after it.
   void release();
+  // How many workers the crew holds (some may turn out not to have started).
+  std::size_t size() const { return workers_.size(); }
 
   // A worker has finished the crew's job. Under the pool's mutex.
   void finished() {
@@ -589,6 +591,10 @@ ThreadTeam::ThreadTeam(unsigned int threads) : shared_(std::make_unique<Shared>(
 }
 
 ThreadTeam::~ThreadTeam() = default;
+
+bool ThreadTeam::hasHelpers() const {
+  return shared_->crew && shared_->crew->size() > 0;
+}
 
 void ThreadTeam::forEachChunk(std::size_t count, std::size_t chunk,
                               const std::function<void(std::size_t, std::size_t)> &fn) {

@@ -58,6 +58,10 @@ public:
   ThreadTeam(const ThreadTeam &) = delete;
   ThreadTeam &operator=(const ThreadTeam &) = delete;
 
+  // Whether the team holds helpers besides the calling thread: false for a team of one thread,
+  // or when none could be had. Work that is worth sharing out only among several threads asks.
+  bool hasHelpers() const;
+
   // kel::forEachChunk on the calling thread and the team's helpers, which the team keeps for
   // its later loops: they sleep once they have finished their chunks, and the call returns once
   // every one of them has. Any number of these may come before the ordered block loop; after

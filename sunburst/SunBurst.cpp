@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -110,6 +111,64 @@ bool idsFollowRanks(const RankedTree &t) {
   return true;
 }
 
+// Trees of this many ranks or more have their weights summed and their sectors spanned on the
+// run's team, when it has helpers: the ranks are cut into whole subtrees of at most SUBTREE_GRAIN
+// ranks, each of which depends on its root alone, below the few ranks whose subtrees are larger.
+constexpr std::size_t SHARED_SUBTREES_FROM = std::size_t(1) << 17;
+constexpr std::size_t SUBTREE_GRAIN = 8192;
+
+// The ranks of a pre-order cut into a skeleton and whole subtrees: the skeleton holds, in rank
+// order, the ranks whose subtrees have more than `grain` ranks (the root's first); every other
+// rank lies in exactly one subtree [first, end) whose root's parent is in the skeleton, listed
+// in rank order. Subtrees are grouped into pieces of consecutive ones, each piece ending once it
+// holds `grain` ranks or more, or where the subtrees end.
+struct SubtreeSplit {
+  std::vector<std::size_t> skeleton;
+  std::vector<std::pair<std::size_t, std::size_t>> subtrees;
+  // Piece p is subtrees[pieceStart[p], pieceStart[p + 1]).
+  std::vector<std::size_t> pieceStart;
+  std::size_t pieces() const { return pieceStart.size() - 1; }
+};
+
+SubtreeSplit splitSubtrees(const RankedTree &t, std::size_t grain) {
+  SubtreeSplit split;
+  split.pieceStart.push_back(0);
+  std::size_t inPiece = 0;
+  for (std::size_t k = 0; k < t.size();) {
+    const std::size_t size = t.subtreeSize[k];
+    if (size > grain) {
+      split.skeleton.push_back(k);
+      ++k; // its first child
+      continue;
+    }
+    split.subtrees.emplace_back(k, k + size);
+    inPiece += size;
+    if (inPiece >= grain) {
+      split.pieceStart.push_back(split.subtrees.size());
+      inPiece = 0;
+    }
+    k += size; // past its subtree
+  }
+  if (split.pieceStart.back() != split.subtrees.size())
+    split.pieceStart.push_back(split.subtrees.size());
+  return split;
+}
+
+// Whether a tree of `count` ranks is cut into subtrees for `team` (null: no team).
+bool sharesSubtrees(const kel::ThreadTeam *team, std::size_t count) {
+  return team != nullptr && team->hasHelpers() && count >= SHARED_SUBTREES_FROM;
+}
+
+// Calls fn(first, end) for the subtrees of every piece of `split`, pieces shared out on `team`.
+template <class Fn>
+void forEachSubtreeOn(kel::ThreadTeam *team, const SubtreeSplit &split, const Fn &fn) {
+  kel::forEachChunkOn(team, split.pieces(), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p)
+      for (std::size_t j = split.pieceStart[p]; j < split.pieceStart[p + 1]; ++j)
+        fn(split.subtrees[j].first, split.subtrees[j].second);
+  });
+}
+
 // The complete weight of every rank: a leaf leafValue(its node), raised to the smallest leaf
 // weight, an inner node the sum of its children's, added in children() order (what the
 // post-order walk of updateSize adds, in the same order). The leaves are weighed first, on the
@@ -135,13 +194,25 @@ std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue,
     }
   };
   kel::forEachChunkOn(team, t.size(), LEAF_CHUNK, weighLeaves);
-  for (std::size_t k = t.size(); k-- > 0;) {
-    if (t.childCount[k] == 0)
-      continue;
-    double sum = 0.0;
-    t.forEachChild(k, [&](std::size_t c) { sum = sum + w[c]; });
-    w[k] = sum;
+  // Children have later ranks: going down the ranks sums every child before its parent.
+  const auto sumRanks = [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = end; k-- > first;) {
+      if (t.childCount[k] == 0)
+        continue;
+      double sum = 0.0;
+      t.forEachChild(k, [&](std::size_t c) { sum = sum + w[c]; });
+      w[k] = sum;
+    }
+  };
+  if (!sharesSubtrees(team, t.size())) {
+    sumRanks(0, t.size());
+    return w;
   }
+  // The subtrees first, each on its own; then the skeleton, whose children are done by then.
+  const SubtreeSplit split = splitSubtrees(t, SUBTREE_GRAIN);
+  forEachSubtreeOn(team, split, sumRanks);
+  for (std::size_t j = split.skeleton.size(); j-- > 0;)
+    sumRanks(split.skeleton[j], split.skeleton[j] + 1);
   return w;
 }
 
@@ -201,6 +272,9 @@ public:
   }
   // The inner radius and thickness of a known ring.
   const std::pair<double, double> &operator[](unsigned int depth) const { return rings_[depth]; }
+  // How many rings are known. Every ring follows from the first alone, so two Rings from the
+  // same first ring agree on the rings both know.
+  std::size_t known() const { return rings_.size(); }
 
 private:
   std::vector<std::pair<double, double>> rings_;
@@ -241,28 +315,56 @@ struct SectorSpans {
   Rings rings;
 };
 
+// Sets the ranges of the children of rank k from k's, each child taking its share of k's range
+// by weight, in children order, on the ring after k's, which `rings` is made to know.
+void spanChildren(const RankedTree &t, const std::vector<double> &weight, std::size_t k,
+                  RankSpans &spans, Rings &rings) {
+  const Span s = spans[k];
+  if (t.childCount[k] == 0)
+    return;
+  rings.reach(s.depth + 1);
+  const double anglePerWeight = (s.endAngle - s.startAngle) / weight[k];
+  double angle = s.startAngle;
+  t.forEachChild(k, [&](std::size_t c) {
+    const double share = weight[c] * anglePerWeight;
+    spans[c] = Span{angle, share + angle, s.depth + 1};
+    angle = angle + share;
+  });
+}
+
 // Sector ranges in pre-order (a parent's before its children's): each child takes its share of
-// its parent's range, by weight, in children order.
+// its parent's range, by weight, in children order. A tree of SHARED_SUBTREES_FROM ranks or
+// more is spanned on `team`, when it has helpers: the skeleton of its split first, on the calling
+// thread, then its subtrees, each from the range its root was given, every thread with the
+// rings of its own that it reaches (the deepest ones are kept).
 SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, const Sector &first,
-                        bool realSurface) {
+                        bool realSurface, kel::ThreadTeam *team = nullptr) {
   const std::size_t count = t.size();
   SectorSpans placed{RankSpans(count), Rings(first, realSurface)};
   RankSpans &spans = placed.spans;
   Rings &rings = placed.rings;
   spans[0] = Span{first.startAngle, first.endAngle, 0};
-  for (std::size_t k = 0; k < count; ++k) {
-    const Span s = spans[k];
-    if (t.childCount[k] == 0)
-      continue;
-    rings.reach(s.depth + 1);
-    const double anglePerWeight = (s.endAngle - s.startAngle) / weight[k];
-    double angle = s.startAngle;
-    t.forEachChild(k, [&](std::size_t c) {
-      const double share = weight[c] * anglePerWeight;
-      spans[c] = Span{angle, share + angle, s.depth + 1};
-      angle = angle + share;
-    });
+  if (!sharesSubtrees(team, count)) {
+    for (std::size_t k = 0; k < count; ++k)
+      spanChildren(t, weight, k, spans, rings);
+    return placed;
   }
+  const SubtreeSplit split = splitSubtrees(t, SUBTREE_GRAIN);
+  for (std::size_t k : split.skeleton)
+    spanChildren(t, weight, k, spans, rings);
+  std::mutex deepest;
+  kel::forEachChunkOn(team, split.pieces(), 1, [&](std::size_t begin, std::size_t end) {
+    Rings own = [&] {
+      const std::lock_guard<std::mutex> lock(deepest);
+      return rings;
+    }();
+    for (std::size_t j = split.pieceStart[begin]; j < split.pieceStart[end]; ++j)
+      for (std::size_t k = split.subtrees[j].first; k < split.subtrees[j].second; ++k)
+        spanChildren(t, weight, k, spans, own);
+    const std::lock_guard<std::mutex> lock(deepest);
+    if (own.known() > rings.known())
+      rings = std::move(own);
+  });
   return placed;
 }
 
@@ -570,7 +672,7 @@ bool SunBurst::run() {
   SectorSpans spans =
       spanSectors(tree, weight,
                   Sector{ROOT_START_ANGLE, ROOT_END_ANGLE, ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR},
-                  realSurface);
+                  realSurface, team.get());
   // From here on only the ranks' nodes are read: the weights and the shape of the ranking go
   // before the results take their memory.
   std::vector<double>().swap(weight);

@@ -562,12 +562,13 @@ TEST(SunBurstRun, RunAfterCheckLaysOutTheGraphAsItIsThen) {
 
 // The placement's team is a matter of speed only: the calling thread alone and a team of four
 // leave the same results, bit for bit, observed or not (a tree of several blocks, so that the
-// team places one while another is written, and of several chunks of the loops that rank it and
-// weigh its leaves), and no thread of the team outlives the run.
+// team places one while another is written, of several chunks of the loops that rank it and
+// weigh its leaves, and large enough for its weights to be summed and its sectors spanned
+// subtree by subtree), and no thread of the team outlives the run.
 TEST(SunBurstRun, ResultsDoNotDependOnTheTeamAndNoHelperOutlivesTheRun) {
   std::mt19937 rng(11);
   std::vector<int> parents{-1};
-  for (int i = 1; i < 70000; ++i)
+  for (int i = 1; i < 140000; ++i)
     parents.push_back(int(rng() % unsigned(i)));
   const int threadsBefore = omp_get_max_threads();
   for (const bool observe : {false, true}) {
