@@ -22,10 +22,11 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Folded stacks of a random recursive tree of 40,000 frames: each frame's parent is drawn among
+# Folded stacks of a random recursive tree of 140,000 frames (enough for the plug-in to sum and
+# span subtree by subtree): each frame's parent is drawn among
 # the earlier ones; frames without children are leaves.
 awk 'BEGIN {
-  srand(3); n = 40000
+  srand(3); n = 140000
   for (i = 1; i < n; i++) { p[i] = int(rand() * i); kids[p[i]] = 1 }
   for (i = 1; i < n; i++) {
     if (i in kids) continue
