@@ -22,9 +22,9 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Folded stacks of a random recursive tree of 140,000 frames (enough for the plug-in to sum and
-# span subtree by subtree): each frame's parent is drawn among
-# the earlier ones; frames without children are leaves.
+# Folded stacks of a random recursive tree of 140,000 frames, enough for the plug-in to sum its
+# weights and span its sectors subtree by subtree: each frame's parent is drawn among the earlier
+# ones; frames without children are leaves.
 awk 'BEGIN {
   srand(3); n = 140000
   for (i = 1; i < n; i++) { p[i] = int(rand() * i); kids[p[i]] = 1 }
