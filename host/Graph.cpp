@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <functional>
 #include <ostream>
 
 namespace kel {

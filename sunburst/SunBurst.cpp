@@ -159,20 +159,21 @@ bool sharesSubtrees(const kel::ThreadTeam *team, std::size_t count) {
   return team != nullptr && team->hasHelpers() && count >= SHARED_SUBTREES_FROM;
 }
 
-// Calls fn(first, end) for the subtrees of every piece of `split`, pieces shared out on `team`.
+// The pieces of `split` shared out on `team`: fn(first, last) for runs of consecutive pieces,
+// [first, last) being the rank ranges of their subtrees, in rank order.
 template <class Fn>
-void forEachSubtreeOn(kel::ThreadTeam *team, const SubtreeSplit &split, const Fn &fn) {
+void forEachPieceRunOn(kel::ThreadTeam *team, const SubtreeSplit &split, const Fn &fn) {
   kel::forEachChunkOn(team, split.pieces(), 1, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t p = begin; p < end; ++p)
-      for (std::size_t j = split.pieceStart[p]; j < split.pieceStart[p + 1]; ++j)
-        fn(split.subtrees[j].first, split.subtrees[j].second);
+    fn(split.subtrees.data() + split.pieceStart[begin],
+       split.subtrees.data() + split.pieceStart[end]);
   });
 }
 
 // The complete weight of every rank: a leaf leafValue(its node), raised to the smallest leaf
 // weight, an inner node the sum of its children's, added in children() order (what the
 // post-order walk of updateSize adds, in the same order). The leaves are weighed first, on the
-// threads of `team` when it is not null, then the sums are made on the calling thread.
+// threads of `team` when it is not null, then the sums are made: on the calling thread, or for
+// a tree that sharesSubtrees, subtree by subtree on the team and then the skeleton.
 // leafValue returns a reference into where the values lie, and must be safe to call from several
 // threads at once; unless the ids follow the ranks, each leaf's is asked for some ranks ahead,
 // so that reading the leaves' values in rank order, one miss each, overlaps the misses.
@@ -210,7 +211,10 @@ std::vector<double> rankWeights(const RankedTree &t, const LeafValue &leafValue,
   }
   // The subtrees first, each on its own; then the skeleton, whose children are done by then.
   const SubtreeSplit split = splitSubtrees(t, SUBTREE_GRAIN);
-  forEachSubtreeOn(team, split, sumRanks);
+  forEachPieceRunOn(team, split, [&](const auto *first, const auto *last) {
+    for (const auto *subtree = first; subtree != last; ++subtree)
+      sumRanks(subtree->first, subtree->second);
+  });
   for (std::size_t j = split.skeleton.size(); j-- > 0;)
     sumRanks(split.skeleton[j], split.skeleton[j] + 1);
   return w;
@@ -353,13 +357,13 @@ SectorSpans spanSectors(const RankedTree &t, const std::vector<double> &weight, 
   for (std::size_t k : split.skeleton)
     spanChildren(t, weight, k, spans, rings);
   std::mutex deepest;
-  kel::forEachChunkOn(team, split.pieces(), 1, [&](std::size_t begin, std::size_t end) {
+  forEachPieceRunOn(team, split, [&](const auto *first, const auto *last) {
     Rings own = [&] {
       const std::lock_guard<std::mutex> lock(deepest);
       return rings;
     }();
-    for (std::size_t j = split.pieceStart[begin]; j < split.pieceStart[end]; ++j)
-      for (std::size_t k = split.subtrees[j].first; k < split.subtrees[j].second; ++k)
+    for (const auto *subtree = first; subtree != last; ++subtree)
+      for (std::size_t k = subtree->first; k < subtree->second; ++k)
         spanChildren(t, weight, k, spans, own);
     const std::lock_guard<std::mutex> lock(deepest);
     if (own.known() > rings.known())

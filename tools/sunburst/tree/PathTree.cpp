@@ -177,25 +177,12 @@ private:
   std::vector<Slot> pool_;
 };
 
-} // namespace
-
 // A component of the path added last: its name, its node, and where it ends in that path.
 struct ChainLink {
   std::string_view name;
   int node;
   std::size_t stop;
 };
-
-class PathTree::Table {
-public:
-  explicit Table(std::size_t expectedNodes) : nodes(expectedNodes) {}
-  NodeTable nodes;
-  // The path added last and its components.
-  std::string_view previous;
-  std::vector<ChainLink> chain;
-};
-
-namespace {
 
 // How many leading bytes a and b share, compared a block at a time.
 std::size_t sharedPrefix(std::string_view a, std::string_view b) {
@@ -210,6 +197,15 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+class PathTree::Table {
+public:
+  explicit Table(std::size_t expectedNodes) : nodes(expectedNodes) {}
+  NodeTable nodes;
+  // The path added last and its components.
+  std::string_view previous;
+  std::vector<ChainLink> chain;
+};
 
 PathTree::PathTree(std::size_t expectedNodes)
     : table_(std::make_unique<Table>(std::max<std::size_t>(expectedNodes, 1))) {}
