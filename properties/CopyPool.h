@@ -44,6 +44,29 @@ public:
     object->~TYPE();
     give(reinterpret_cast<Slot *>(object));
   }
+  // Destroys objects[0, count), each made here and not released, and takes their slots back, as
+  // count calls of release() would; objects is left reordered. The objects go in ascending
+  // address order, the memory that touches(object) names fetched a few objects ahead, and the
+  // slots go back so that the next ones made take them in that order: objects released in the
+  // order of their indices lie all over the pool when the indices do not follow the order they
+  // were made in, and destroying them, or refilling their slots, then cost a cache miss each.
+  // Falls back to releasing them in the given order when no table can be had.
+  template <class Touches>
+  void releaseMany(TYPE **objects, std::size_t count, Touches &&touches) noexcept {
+    if (count < RELEASE_SORT_FROM || !sortByAddress(objects, count)) {
+      for (std::size_t k = 0; k < count; ++k)
+        release(objects[k]);
+      return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + FETCH_AHEAD < count)
+        __builtin_prefetch(touches(*objects[k + FETCH_AHEAD]), 1);
+      objects[k]->~TYPE();
+    }
+    // Given back last first: the free list then hands them out lowest first.
+    for (std::size_t k = count; k-- > 0;)
+      give(reinterpret_cast<Slot *>(objects[k]));
+  }
   // Frees every chunk. Precondition: every object made here has been released or destroyed.
   void clear() noexcept {
     chunks_.clear();
@@ -78,6 +101,8 @@ private:
   static constexpr std::size_t TEAM_MIN_OBJECTS = 32768;
   static constexpr std::size_t TEAM_GRAIN = 16384;
   static constexpr unsigned int MAX_TEAM = 64;
+  // releaseMany sorts the objects by address from this many on; fewer go in the given order.
+  static constexpr std::size_t RELEASE_SORT_FROM = 64;
   // Team destructions tell at most this many address regions apart.
   static constexpr std::size_t MAX_REGIONS = 4096;
   // The address space is shared out among a destroying team in regions of 2^REGION_BITS bytes
@@ -319,6 +344,65 @@ private:
       r->member = static_cast<unsigned int>(lightest - load.begin());
     }
     return team;
+  }
+
+  // A chunk's slots and the index of its first slot among those of every chunk by address.
+  struct ChunkSpan {
+    Slot *first;
+    std::size_t size;
+    std::size_t base;
+  };
+
+  // Sorts objects[0, count), distinct objects made here and not released, by ascending address,
+  // through a mark for every slot of the pool: time linear in the pool's slots and the count,
+  // without comparing objects. Returns false, objects untouched, when the marks cannot be had.
+  bool sortByAddress(TYPE **objects, std::size_t count) noexcept {
+    std::vector<ChunkSpan> spans;
+    std::vector<std::uint64_t> marks;
+    try {
+      spans.reserve(chunks_.size());
+      for (const Chunk &chunk : chunks_)
+        spans.push_back(ChunkSpan{chunk.slots.get(), chunk.size, 0});
+      std::sort(spans.begin(), spans.end(), [](const ChunkSpan &a, const ChunkSpan &b) {
+        return std::less<const Slot *>()(a.first, b.first);
+      });
+      std::size_t slots = 0;
+      for (ChunkSpan &span : spans) {
+        span.base = slots;
+        slots += span.size;
+      }
+      marks.assign((slots + 63) / 64, 0);
+    } catch (...) {
+      return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      Slot *slot = reinterpret_cast<Slot *>(objects[k]);
+      // The last chunk that starts at or below the slot holds it.
+      const auto above = std::upper_bound(spans.begin(), spans.end(), slot,
+                                          [](const Slot *s, const ChunkSpan &span) {
+                                            return std::less<const Slot *>()(s, span.first);
+                                          });
+      const ChunkSpan &span = *(above - 1);
+      const std::size_t index = span.base + static_cast<std::size_t>(slot - span.first);
+      marks[index / 64] |= std::uint64_t(1) << (index % 64);
+    }
+    std::size_t k = 0;
+    for (const ChunkSpan &span : spans) {
+      for (std::size_t i = 0; i < span.size;) {
+        const std::size_t index = span.base + i;
+        const std::uint64_t word = marks[index / 64] >> (index % 64);
+        // The marks of this chunk left in the word (a word may hold the next chunk's first).
+        const std::size_t inWord = std::min<std::size_t>(64 - index % 64, span.size - i);
+        std::uint64_t mine = inWord == 64 ? word : word & ((std::uint64_t(1) << inWord) - 1);
+        while (mine != 0) {
+          const unsigned int bit = static_cast<unsigned int>(__builtin_ctzll(mine));
+          objects[k++] = reinterpret_cast<TYPE *>(span.first[i + bit].bytes);
+          mine &= mine - 1;
+        }
+        i += inWord;
+      }
+    }
+    return true;
   }
 
   // The list starting at head, sorted by ascending address (merge sort in place).

@@ -213,6 +213,8 @@ private:
   static constexpr std::size_t PARALLEL_PLACING_FROM = std::size_t(1) << 17;
   static constexpr std::size_t PLACING_CHUNK = std::size_t(1) << 15;
 
+  // The memory that destroying a stored copy reaches: the block it owns.
+  static const void *touchedBy(const TYPE &copy) { return copy.data(); }
   // Whether setInOrder may rebuild the store once for the values held by `copies`: values held
   // by pointer, a known state, no NO_INDEX and no value equal to the default; the values are
   // not compared again when valuesDiffer tells that none equals it.

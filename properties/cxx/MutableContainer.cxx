@@ -101,7 +101,7 @@ template <class TYPE> void MutableContainer<TYPE>::releaseStoredValues() {
   // would otherwise hand the blocks the copies own back to the allocator at random places,
   // which costs it a cache miss or more each. The storage's pointers are dropped after this.
   if constexpr (Stored::isPointer)
-    pool_.destroyAll([](const TYPE &copy) { return static_cast<const void *>(copy.data()); });
+    pool_.destroyAll(touchedBy);
 }
 
 template <class TYPE>
@@ -540,23 +540,28 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
         place(indices[k], copies[k]);
     }
 
-    // Commit: release the values the batch replaced (also earlier stores of a repeated index).
+    // Every index of the batch drops at most one value: an earlier store's copy of a repeated
+    // index, or the value stored there before.
+    std::vector<Value> replaced;
+    replaced.reserve(count);
+
+    // Commit: gather the values the batch replaced (also earlier stores of a repeated index).
     for (std::size_t k = count; k-- > 0;) {
       if (kept[indices[k]])
-        dropStored(copies[k]);
+        replaced.push_back(copies[k]);
       kept[indices[k]] = true;
     }
     if (state_ == VectorState) {
       unsigned int index = lowIndex_;
       for (const Value &slot : *vectorSlots_) {
         if (!refersToDefault(slot) && kept[index])
-          dropStored(slot);
+          replaced.push_back(slot);
         ++index;
       }
     } else {
       for (const auto &entry : *hashSlots_)
         if (kept[entry.first])
-          dropStored(entry.second);
+          replaced.push_back(entry.second);
     }
     vectorSlots_ = std::move(queue);
     hashSlots_ = std::move(table);
@@ -565,6 +570,8 @@ void MutableContainer<TYPE>::storeCopies(const unsigned int *indices, ValueQueue
     highIndex_ = high;
     insertedCount_ = stored;
     copies.clear();
+    // Released all at once, in the order they lie in the pool rather than by index.
+    pool_.releaseMany(replaced.data(), replaced.size(), touchedBy);
   }
 }
 

@@ -1,7 +1,8 @@
 // The value stores' pool of copies: destroying everything at once reaches exactly the objects
 // still held (not the released ones, each once), in ascending address order, whatever the
 // order of the releases and however many chunks the pool grew; a pool large enough to be
-// destroyed by a team of threads still destroys each held object exactly once.
+// destroyed by a team of threads still destroys each held object exactly once; releasing many
+// at once destroys just those, in address order, and hands their slots out again in that order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +86,80 @@ TEST(CopyPool, DestroyAllReachesEveryHeldObjectOnceInAddressOrder) {
     EXPECT_EQ(again->id, -1);
     pool.release(again);
     EXPECT_EQ(Witness::destroyed.size(), 2u); // the temporary and the released copy
+  }
+}
+
+struct ReleaseManyCase {
+  const char *name;
+  int made;
+  // Which of the made objects (by making rank) are released together.
+  std::function<bool(int)> released;
+  // Objects released one by one before, so that the pool has a free list.
+  int releasedBefore;
+  // Whether the released go in ascending address order (enough of them to be sorted).
+  bool sorted;
+};
+
+TEST(CopyPool, ReleaseManyDestroysExactlyTheGivenObjectsAndHandsTheirSlotsOutInAddressOrder) {
+  const ReleaseManyCase cases[] = {
+      {"a few, in the given order", 30, [](int k) { return k % 2 == 0; }, 0, false},
+      {"every third of many chunks", 3000, [](int k) { return k % 3 == 0; }, 0, true},
+      {"all of them", 2000, [](int) { return true; }, 0, true},
+      {"a scattered half, with a free list before", 2500, [](int k) { return (k * 37) % 11 < 5; },
+       40, true},
+      {"the last chunk's first and some of the first chunk's", 1200,
+       [](int k) { return k < 5 || (k >= 1016 && k < 1100); }, 0, true},
+  };
+  for (const ReleaseManyCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    kel::CopyPool<Witness> pool;
+    std::vector<Witness *> objects;
+    for (int k = 0; k < c.made; ++k)
+      objects.push_back(pool.make(Witness(k)));
+    std::set<const Witness *> held(objects.begin(), objects.end());
+    // Some released one at a time first: their slots stay free through releaseMany.
+    for (int k = 0; k < c.releasedBefore; ++k) {
+      Witness *w = objects[static_cast<std::size_t>(c.made - 1 - 2 * k)];
+      held.erase(w);
+      pool.release(w);
+    }
+    // The batch in a shuffled order, as the indices of a store give it.
+    std::vector<Witness *> batch;
+    for (int k = 0; k < c.made; ++k)
+      if (c.released(k) && held.count(objects[k]) == 1)
+        batch.push_back(objects[k]);
+    std::reverse(batch.begin() + static_cast<long>(batch.size() / 2), batch.end());
+    std::rotate(batch.begin(), batch.begin() + static_cast<long>(batch.size() / 3), batch.end());
+    const std::set<const Witness *> given(batch.begin(), batch.end());
+    for (const Witness *w : batch)
+      held.erase(w);
+
+    Witness::destroyed.clear();
+    std::vector<const Witness *> touched;
+    pool.releaseMany(batch.data(), batch.size(), [&](const Witness &w) {
+      EXPECT_EQ(given.count(&w), 1u);
+      touched.push_back(&w);
+      return static_cast<const void *>(&w);
+    });
+    EXPECT_EQ(std::set<const Witness *>(Witness::destroyed.begin(), Witness::destroyed.end()),
+              given);
+    EXPECT_EQ(Witness::destroyed.size(), given.size());
+    if (c.sorted) {
+      EXPECT_TRUE(std::is_sorted(Witness::destroyed.begin(), Witness::destroyed.end(),
+                                 std::less<const Witness *>()));
+      EXPECT_FALSE(touched.empty());
+      // The next objects made take the released slots lowest first.
+      std::vector<const Witness *> remade;
+      for (std::size_t k = 0; k < given.size(); ++k)
+        remade.push_back(pool.make(Witness(-1)));
+      EXPECT_EQ(remade, std::vector<const Witness *>(given.begin(), given.end()));
+      held.insert(remade.begin(), remade.end());
+    }
+
+    // The rest are still held, each once.
+    Witness::destroyed.clear();
+    pool.destroyAll([](const Witness &w) { return static_cast<const void *>(&w); });
+    EXPECT_EQ(Witness::destroyed, std::vector<const Witness *>(held.begin(), held.end()));
   }
 }
 
