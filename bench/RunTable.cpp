@@ -5,13 +5,14 @@
 // tab-separated line (or the header).
 //
 //   sunburst_run_table --tree random-pre|random-creation|quad|chain --nodes N [--reps R]
-//                      [--header]
+//                      [--again] [--header]
 //   sunburst_run_table --tree orders --nodes N [--reps R]
 //   sunburst_run_table --tree KIND --nodes N --write json|folded --out FILE
 // The second form runs one random tree numbered in pre-order and in creation order in
 // alternation and prints the medians of both and of their pairs' ratio. The third writes the tree
 // as command input instead: a JSON hierarchy (names "n<id>", leaves with a "value") or folded
-// stacks (one line per leaf, its path and its size).
+// stacks (one line per leaf, its path and its size). With --again the run timed is a second
+// one on the laid-out graph, as a host lays a graph out anew (the row's tree ends in "-again").
 #include "FlatBound.h"
 
 #include "host/Algorithm.h"
@@ -323,7 +324,7 @@ int compareOrders(std::uint32_t nodes, int reps) {
 
 int usage() {
   std::fprintf(stderr, "usage: sunburst_run_table --tree random-pre|random-creation|quad|chain|"
-                       "orders --nodes N [--reps R] [--header]\n");
+                       "orders --nodes N [--reps R] [--again] [--header]\n");
   return 2;
 }
 
@@ -334,8 +335,13 @@ int main(int argc, char **argv) {
   std::uint32_t nodes = 0;
   int reps = 0;
   std::string write, outPath;
+  bool again = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--again") {
+      again = true;
+      continue;
+    }
     if (a == "--header") {
       std::printf("tree\tnodes\tthreads\trun ns/node\tflat ns/node\trun/flat\trun cpu "
                   "ns/node\tpeak B/node\tteardown ms\tteardown/run\tsame\n");
@@ -410,8 +416,14 @@ int main(int argc, char **argv) {
     const double flatTime = now() - t0;
     settle();
 
-    const double c0 = cpuNow();
     double runTime = 0.0;
+    if (again) {
+      // The results the timed run replaces.
+      if (!runSunBurst(tree, runTime))
+        return 1;
+      settle();
+    }
+    const double c0 = cpuNow();
     if (!runSunBurst(tree, runTime))
       return 1;
     // Threads the run leaves spinning are its cost too: its CPU time is taken once they sleep.
@@ -431,9 +443,9 @@ int main(int argc, char **argv) {
   }
   const double peak = statusBytes("VmHWM") - baseline;
   const double perNode = 1e9 / nodes;
-  std::printf("%s\t%u\t%d\t%.0f\t%.0f\t%.2f\t%.0f\t%.0f\t%.1f\t%.2f\t%s\n", kind.c_str(), nodes,
-              omp_get_max_threads(), median(runTimes) * perNode, median(flatTimes) * perNode,
-              median(ratios), median(runCpu) * perNode, peak / nodes, median(teardowns) * 1e3,
-              median(teardowns) / median(runTimes), same ? "yes" : "NO");
+  std::printf("%s%s\t%u\t%d\t%.0f\t%.0f\t%.2f\t%.0f\t%.0f\t%.1f\t%.2f\t%s\n", kind.c_str(),
+              again ? "-again" : "", nodes, omp_get_max_threads(), median(runTimes) * perNode,
+              median(flatTimes) * perNode, median(ratios), median(runCpu) * perNode, peak / nodes,
+              median(teardowns) * 1e3, median(teardowns) / median(runTimes), same ? "yes" : "NO");
   return same ? 0 : 3;
 }

@@ -198,16 +198,14 @@ private:
   }
 
   // Destroys every live object on a team of threads and returns true; returns false, having
-  // destroyed nothing, when the pool is small or has slots taken back, when one thread would do,
-  // or when the tables cannot be had. The objects are cut into runs of neighbours whose touched
+  // destroyed nothing, when the pool is small, when one thread would do, or when the tables
+  // cannot be had. The objects are cut into runs of neighbours whose touched
   // memory lies in one address region, and each member takes the runs of whole regions (the
   // largest regions first, each to the member with the fewest objects so far): what an
   // allocator's arena handed out to one thread lies in regions of its own, so the members mostly
   // give memory back to different arenas instead of contending for the same ones.
   // Preconditions as for destroyInOrder.
   template <class Touches> bool destroyOnTeam(Touches &touches, const Slot *newest) noexcept {
-    if (free_ != nullptr)
-      return false;
     const std::size_t live = liveCount();
     const unsigned int wanted = live < TEAM_MIN_OBJECTS ? 1 : teamFor(live, TEAM_GRAIN);
     if (wanted < 2)
@@ -248,8 +246,8 @@ private:
   };
 
   // Cuts the live objects into runs and lists their regions with their counts. Returns false
-  // when there are more than MAX_REGIONS regions. Precondition: no slot taken back, chunks
-  // sorted by address. Throws std::bad_alloc.
+  // when there are more than MAX_REGIONS regions. Precondition: chunks and free list sorted by
+  // address. Throws std::bad_alloc.
   // Neighbours mostly lie in one region for long stretches (the objects an arena's thread made
   // one after another), so the walk reads every RUN_SAMPLE-th object's region and, where two
   // samples differ, finds the change between them by halving: a few percent of the objects are
@@ -263,40 +261,59 @@ private:
       return reinterpret_cast<std::uintptr_t>(touches(*reinterpret_cast<TYPE *>(s->bytes))) >>
              REGION_BITS;
     };
+    Slot *free = free_; // the next slot taken back at or after the walk
     for (const Chunk &chunk : chunks_) {
-      Slot *const first = chunk.slots.get();
-      Slot *const end = first == newest ? next_ : first + chunk.size;
-      if (first == end)
-        continue;
-      Slot *runFirst = first;
-      std::uintptr_t runRegion = regionOf(first);
-      Slot *same = first; // the last object known to lie in runRegion
-      while (end - same > 1) {
-        Slot *probe =
-            end - same > static_cast<std::ptrdiff_t>(RUN_SAMPLE) ? same + RUN_SAMPLE : end - 1;
-        const std::uintptr_t probed = regionOf(probe);
-        if (probed == runRegion) {
-          same = probe;
-          continue;
+      Slot *const chunkFirst = chunk.slots.get();
+      Slot *const chunkEnd = chunkFirst == newest ? next_ : chunkFirst + chunk.size;
+      // The chunk's stretches of live objects, between the slots taken back.
+      for (Slot *first = chunkFirst; first != chunkEnd;) {
+        while (first != chunkEnd && first == free) {
+          free = free->nextFree;
+          ++first;
         }
-        // The first object after `same` outside runRegion lies in (same, probe].
-        while (probe - same > 1) {
-          Slot *middle = same + (probe - same) / 2;
-          if (regionOf(middle) == runRegion)
-            same = middle;
-          else
-            probe = middle;
-        }
-        if (!addRun(runFirst, probe, runRegion, runs, regions))
+        if (first == chunkEnd)
+          break;
+        Slot *end = chunkEnd;
+        if (free != nullptr && std::less<const Slot *>()(free, chunkEnd))
+          end = free;
+        if (!cutStretchIntoRuns(first, end, regionOf, runs, regions))
           return false;
-        runFirst = probe;
-        runRegion = regionOf(probe);
-        same = probe;
+        first = end;
       }
-      if (!addRun(runFirst, end, runRegion, runs, regions))
-        return false;
     }
     return true;
+  }
+
+  // Cuts the live objects [first, end), first != end, into runs (see cutIntoRuns).
+  template <class RegionOf>
+  static bool cutStretchIntoRuns(Slot *first, Slot *end, const RegionOf &regionOf,
+                                 std::vector<Run> &runs, std::vector<RegionShare> &regions) {
+    Slot *runFirst = first;
+    std::uintptr_t runRegion = regionOf(first);
+    Slot *same = first; // the last object known to lie in runRegion
+    while (end - same > 1) {
+      Slot *probe =
+          end - same > static_cast<std::ptrdiff_t>(RUN_SAMPLE) ? same + RUN_SAMPLE : end - 1;
+      const std::uintptr_t probed = regionOf(probe);
+      if (probed == runRegion) {
+        same = probe;
+        continue;
+      }
+      // The first object after `same` outside runRegion lies in (same, probe].
+      while (probe - same > 1) {
+        Slot *middle = same + (probe - same) / 2;
+        if (regionOf(middle) == runRegion)
+          same = middle;
+        else
+          probe = middle;
+      }
+      if (!addRun(runFirst, probe, runRegion, runs, regions))
+        return false;
+      runFirst = probe;
+      runRegion = regionOf(probe);
+      same = probe;
+    }
+    return addRun(runFirst, end, runRegion, runs, regions);
   }
 
   // Notes the run [first, last) in `region`, listing the region when it is new. Returns false
@@ -407,9 +424,16 @@ private:
 
   // The list starting at head, sorted by ascending address (merge sort in place).
   static Slot *sortedByAddress(Slot *head) noexcept {
+    // A list already in order (the slots releaseMany gave back, say) is left as it is.
     std::size_t length = 0;
-    for (Slot *s = head; s != nullptr; s = s->nextFree)
+    bool ascending = true;
+    for (Slot *s = head; s != nullptr; s = s->nextFree) {
       ++length;
+      if (s->nextFree != nullptr && std::less<Slot *>()(s->nextFree, s))
+        ascending = false;
+    }
+    if (ascending)
+      return head;
     for (std::size_t run = 1; run < length; run *= 2) {
       Slot *rest = head;
       Slot **tail = &head;

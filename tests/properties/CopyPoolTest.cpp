@@ -181,19 +181,23 @@ struct LargePoolCase {
   int objects;
   // How many threads make the blocks (so that they come from that many allocator arenas).
   int blockMakers;
-  // Every how many-th object is released before everything goes (0: none).
-  int releaseEvery;
+  // Which objects are released before everything goes (slots the team's runs must skip).
+  std::function<bool(std::size_t)> released;
   // How many neighbouring objects' blocks each maker makes in turn.
   int stretch;
 };
 
 TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
+  const auto none = [](std::size_t) { return false; };
   const LargePoolCase cases[] = {
-      {"blocks from several threads", 300000, 4, 0, 1},
-      {"stretches of blocks from several threads", 300000, 4, 0, 37},
-      {"long stretches of blocks from several threads", 300000, 3, 0, 1000},
-      {"blocks from the calling thread", 200000, 1, 0, 1},
-      {"slots released and taken again", 200000, 4, 7, 1},
+      {"blocks from several threads", 300000, 4, none, 1},
+      {"stretches of blocks from several threads", 300000, 4, none, 37},
+      {"long stretches of blocks from several threads", 300000, 3, none, 1000},
+      {"blocks from the calling thread", 200000, 1, none, 1},
+      {"slots released and taken again", 200000, 4, [](std::size_t k) { return k % 7 == 0; }, 1},
+      {"every other slot released", 200000, 4, [](std::size_t k) { return k % 2 == 1; }, 37},
+      {"the middle third released", 300000, 3,
+       [](std::size_t k) { return k >= 100000 && k < 200000; }, 1000},
   };
   for (const LargePoolCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,21 +221,23 @@ TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
     for (std::size_t k = 0; k < count; ++k)
       objects.push_back(pool.make(BlockOwner(std::move(blocks[k]))));
     std::vector<bool> released(count, false);
-    if (c.releaseEvery > 0) {
-      for (std::size_t k = 0; k < count; k += static_cast<std::size_t>(c.releaseEvery)) {
+    bool anyReleased = false;
+    for (std::size_t k = 0; k < count; ++k)
+      if (c.released(k)) {
         pool.release(objects[k]);
         released[k] = true;
+        anyReleased = true;
       }
-      // One released slot taken again by an object of its own.
+    // One released slot taken again by an object of its own.
+    if (anyReleased)
       pool.make(BlockOwner(std::make_unique<int>(c.objects)));
-    }
     for (std::size_t k = 0; k < count; ++k)
       ASSERT_EQ(destructions[k].load(), released[k] ? 1 : 0) << "object " << k;
 
     pool.destroyAll([](const BlockOwner &o) { return static_cast<const void *>(o.block.get()); });
     for (std::size_t k = 0; k < count; ++k)
       ASSERT_EQ(destructions[k].load(), 1) << "object " << k;
-    EXPECT_EQ(destructions[count].load(), c.releaseEvery > 0 ? 1 : 0);
+    EXPECT_EQ(destructions[count].load(), anyReleased ? 1 : 0);
     BlockOwner::destructions = nullptr;
   }
 }
