@@ -50,6 +50,7 @@ public:
   // slots go back so that the next ones made take them in that order: objects released in the
   // order of their indices lie all over the pool when the indices do not follow the order they
   // were made in, and destroying them, or refilling their slots, then cost a cache miss each.
+  // TEAM_MIN_OBJECTS objects or more are destroyed on a team of threads, as destroyAll's are.
   // Falls back to releasing them in the given order when no table can be had.
   template <class Touches>
   void releaseMany(TYPE **objects, std::size_t count, Touches &&touches) noexcept {
@@ -58,11 +59,8 @@ public:
         release(objects[k]);
       return;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + FETCH_AHEAD < count)
-        __builtin_prefetch(touches(*objects[k + FETCH_AHEAD]), 1);
-      objects[k]->~TYPE();
-    }
+    if (!destroyManyOnTeam(objects, count, touches))
+      destroyRun(Run<TYPE **>{objects, objects + count, 0}, touches);
     // Given back last first: the free list then hands them out lowest first.
     for (std::size_t k = count; k-- > 0;)
       give(reinterpret_cast<Slot *>(objects[k]));
@@ -197,6 +195,21 @@ private:
     }
   }
 
+  // Neighbouring objects, [first, last), of one chunk or of an array of objects sorted by
+  // address, whose touched memory lies in one region.
+  template <class Cursor> struct Run {
+    Cursor first;
+    Cursor last;
+    std::size_t region; // index into the regions of a team destruction
+  };
+
+  // One address region of a team destruction: how many objects it holds, who destroys them.
+  struct RegionShare {
+    std::uintptr_t region;
+    std::size_t objects;
+    unsigned int member;
+  };
+
   // Destroys every live object on a team of threads and returns true; returns false, having
   // destroyed nothing, when the pool is small, when one thread would do, or when the tables
   // cannot be had. The objects are cut into runs of neighbours whose touched
@@ -211,15 +224,47 @@ private:
     if (wanted < 2)
       return false;
     std::vector<RegionShare> regions;
-    std::vector<Run> runs;
-    std::function<void(std::size_t, std::size_t)> destroyShare;
-    unsigned int team = 1;
+    std::vector<Run<Slot *>> runs;
     try {
       if (!cutIntoRuns(touches, newest, runs, regions))
         return false;
+    } catch (...) {
+      return false;
+    }
+    return destroyRunsOnTeam(runs, regions, wanted, touches);
+  }
+
+  // Destroys objects[0, count), sorted by address, on a team of threads as destroyOnTeam does
+  // and returns true; false, having destroyed nothing, when they are few, when one thread would
+  // do, or when the tables cannot be had.
+  template <class Touches>
+  bool destroyManyOnTeam(TYPE **objects, std::size_t count, Touches &touches) noexcept {
+    const unsigned int wanted = count < TEAM_MIN_OBJECTS ? 1 : teamFor(count, TEAM_GRAIN);
+    if (wanted < 2)
+      return false;
+    std::vector<RegionShare> regions;
+    std::vector<Run<TYPE **>> runs;
+    try {
+      if (!cutStretchIntoRuns(objects, objects + count, regionReader(touches), runs, regions))
+        return false;
+    } catch (...) {
+      return false;
+    }
+    return destroyRunsOnTeam(runs, regions, wanted, touches);
+  }
+
+  // Destroys the objects of `runs` on a team of at most `wanted` threads, each taking the runs
+  // of whole regions; false, having destroyed nothing, when the tables cannot be had.
+  template <class Cursor, class Touches>
+  static bool destroyRunsOnTeam(const std::vector<Run<Cursor>> &runs,
+                                std::vector<RegionShare> &regions, unsigned int wanted,
+                                Touches &touches) noexcept {
+    std::function<void(std::size_t, std::size_t)> destroyShare;
+    unsigned int team = 1;
+    try {
       team = shareRegions(regions, wanted);
       destroyShare = [&runs, &regions, &touches](std::size_t member, std::size_t) {
-        for (const Run &run : runs)
+        for (const Run<Cursor> &run : runs)
           if (regions[run.region].member == member)
             destroyRun(run, touches);
       };
@@ -231,19 +276,16 @@ private:
     return true;
   }
 
-  // Neighbouring objects of one chunk, [first, last), whose touched memory lies in one region.
-  struct Run {
-    Slot *first;
-    Slot *last;
-    std::size_t region; // index into the regions of a team destruction
-  };
+  // The object at a cursor: a slot of a chunk, or an entry of an array of objects.
+  static TYPE *objectAt(Slot *slot) { return reinterpret_cast<TYPE *>(slot->bytes); }
+  static TYPE *objectAt(TYPE **entry) { return *entry; }
 
-  // One address region of a team destruction: how many objects it holds, who destroys them.
-  struct RegionShare {
-    std::uintptr_t region;
-    std::size_t objects;
-    unsigned int member;
-  };
+  // The region of the memory that destroying the object at a cursor reaches.
+  template <class Touches> static auto regionReader(Touches &touches) {
+    return [&touches](auto cursor) {
+      return reinterpret_cast<std::uintptr_t>(touches(*objectAt(cursor))) >> REGION_BITS;
+    };
+  }
 
   // Cuts the live objects into runs and lists their regions with their counts. Returns false
   // when there are more than MAX_REGIONS regions. Precondition: chunks and free list sorted by
@@ -255,12 +297,9 @@ private:
   // then counted in the region it starts in. That only changes who destroys its objects, never
   // whether: the runs always cover every live object once.
   template <class Touches>
-  bool cutIntoRuns(Touches &touches, const Slot *newest, std::vector<Run> &runs,
+  bool cutIntoRuns(Touches &touches, const Slot *newest, std::vector<Run<Slot *>> &runs,
                    std::vector<RegionShare> &regions) {
-    const auto regionOf = [&touches](Slot *s) {
-      return reinterpret_cast<std::uintptr_t>(touches(*reinterpret_cast<TYPE *>(s->bytes))) >>
-             REGION_BITS;
-    };
+    const auto regionOf = regionReader(touches);
     Slot *free = free_; // the next slot taken back at or after the walk
     for (const Chunk &chunk : chunks_) {
       Slot *const chunkFirst = chunk.slots.get();
@@ -285,14 +324,15 @@ private:
   }
 
   // Cuts the live objects [first, end), first != end, into runs (see cutIntoRuns).
-  template <class RegionOf>
-  static bool cutStretchIntoRuns(Slot *first, Slot *end, const RegionOf &regionOf,
-                                 std::vector<Run> &runs, std::vector<RegionShare> &regions) {
-    Slot *runFirst = first;
+  template <class Cursor, class RegionOf>
+  static bool cutStretchIntoRuns(Cursor first, Cursor end, const RegionOf &regionOf,
+                                 std::vector<Run<Cursor>> &runs,
+                                 std::vector<RegionShare> &regions) {
+    Cursor runFirst = first;
     std::uintptr_t runRegion = regionOf(first);
-    Slot *same = first; // the last object known to lie in runRegion
+    Cursor same = first; // the last object known to lie in runRegion
     while (end - same > 1) {
-      Slot *probe =
+      Cursor probe =
           end - same > static_cast<std::ptrdiff_t>(RUN_SAMPLE) ? same + RUN_SAMPLE : end - 1;
       const std::uintptr_t probed = regionOf(probe);
       if (probed == runRegion) {
@@ -301,7 +341,7 @@ private:
       }
       // The first object after `same` outside runRegion lies in (same, probe].
       while (probe - same > 1) {
-        Slot *middle = same + (probe - same) / 2;
+        Cursor middle = same + (probe - same) / 2;
         if (regionOf(middle) == runRegion)
           same = middle;
         else
@@ -318,8 +358,9 @@ private:
 
   // Notes the run [first, last) in `region`, listing the region when it is new. Returns false
   // when it would be region MAX_REGIONS + 1. Throws std::bad_alloc.
-  static bool addRun(Slot *first, Slot *last, std::uintptr_t region, std::vector<Run> &runs,
-                     std::vector<RegionShare> &regions) {
+  template <class Cursor>
+  static bool addRun(Cursor first, Cursor last, std::uintptr_t region,
+                     std::vector<Run<Cursor>> &runs, std::vector<RegionShare> &regions) {
     std::size_t index = 0;
     while (index < regions.size() && regions[index].region != region)
       ++index;
@@ -329,16 +370,17 @@ private:
       regions.push_back(RegionShare{region, 0, 0});
     }
     regions[index].objects += static_cast<std::size_t>(last - first);
-    runs.push_back(Run{first, last, index});
+    runs.push_back(Run<Cursor>{first, last, index});
     return true;
   }
 
   // Destroys the objects of one run in address order, fetching their memory a few ahead.
-  template <class Touches> static void destroyRun(const Run &run, Touches &touches) noexcept {
-    for (Slot *s = run.first; s != run.last; ++s) {
-      if (run.last - s > static_cast<std::ptrdiff_t>(FETCH_AHEAD))
-        __builtin_prefetch(touches(*reinterpret_cast<TYPE *>((s + FETCH_AHEAD)->bytes)), 1);
-      reinterpret_cast<TYPE *>(s->bytes)->~TYPE();
+  template <class Cursor, class Touches>
+  static void destroyRun(const Run<Cursor> &run, Touches &touches) noexcept {
+    for (Cursor c = run.first; c != run.last; ++c) {
+      if (run.last - c > static_cast<std::ptrdiff_t>(FETCH_AHEAD))
+        __builtin_prefetch(touches(*objectAt(c + FETCH_AHEAD)), 1);
+      objectAt(c)->~TYPE();
     }
   }
 

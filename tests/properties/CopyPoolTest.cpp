@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -240,6 +241,48 @@ TEST(CopyPool, DestroyAllOfALargePoolDestroysEachHeldObjectOnce) {
     EXPECT_EQ(destructions[count].load(), anyReleased ? 1 : 0);
     BlockOwner::destructions = nullptr;
   }
+}
+
+// A batch large enough for a team: each given object is destroyed once, no other one, and the
+// pool then destroys the rest once each.
+TEST(CopyPool, ReleaseManyOfALargeBatchDestroysEachGivenObjectOnce) {
+  constexpr std::size_t count = 200000;
+  constexpr int makers = 4, stretch = 37;
+  std::vector<std::unique_ptr<int>> blocks(count);
+  std::vector<std::thread> threads;
+  for (int m = 0; m < makers; ++m)
+    threads.emplace_back([&blocks, m] {
+      for (std::size_t k = 0; k < count; ++k)
+        if (static_cast<int>(k / stretch % makers) == m)
+          blocks[k] = std::make_unique<int>(static_cast<int>(k));
+    });
+  for (std::thread &t : threads)
+    t.join();
+  std::vector<std::atomic<int>> destructions(count);
+  BlockOwner::destructions = &destructions;
+
+  kel::CopyPool<BlockOwner> pool;
+  std::vector<BlockOwner *> objects;
+  for (std::size_t k = 0; k < count; ++k)
+    objects.push_back(pool.make(BlockOwner(std::move(blocks[k]))));
+  // A scattered two thirds, as a store's indices give them when they do not follow the makes.
+  std::vector<BlockOwner *> batch;
+  std::vector<bool> given(count, false);
+  for (std::size_t k = 0; k < count; ++k)
+    if ((k * 7919) % 3 != 0) {
+      batch.push_back(objects[k]);
+      given[k] = true;
+    }
+  std::shuffle(batch.begin(), batch.end(), std::mt19937(5));
+  pool.releaseMany(batch.data(), batch.size(),
+                   [](const BlockOwner &o) { return static_cast<const void *>(o.block.get()); });
+  for (std::size_t k = 0; k < count; ++k)
+    ASSERT_EQ(destructions[k].load(), given[k] ? 1 : 0) << "object " << k;
+
+  pool.destroyAll([](const BlockOwner &o) { return static_cast<const void *>(o.block.get()); });
+  for (std::size_t k = 0; k < count; ++k)
+    ASSERT_EQ(destructions[k].load(), 1) << "object " << k;
+  BlockOwner::destructions = nullptr;
 }
 
 } // namespace
