@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -417,7 +418,7 @@ private:
   // without comparing objects. Returns false, objects untouched, when the marks cannot be had.
   bool sortByAddress(TYPE **objects, std::size_t count) noexcept {
     std::vector<ChunkSpan> spans;
-    std::vector<std::uint64_t> marks;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> marks;
     try {
       spans.reserve(chunks_.size());
       for (const Chunk &chunk : chunks_)
@@ -430,26 +431,33 @@ private:
         span.base = slots;
         slots += span.size;
       }
-      marks.assign((slots + 63) / 64, 0);
+      marks.reset(new std::atomic<std::uint64_t>[(slots + 63) / 64]());
     } catch (...) {
       return false;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      Slot *slot = reinterpret_cast<Slot *>(objects[k]);
-      // The last chunk that starts at or below the slot holds it.
-      const auto above = std::upper_bound(spans.begin(), spans.end(), slot,
-                                          [](const Slot *s, const ChunkSpan &span) {
-                                            return std::less<const Slot *>()(s, span.first);
-                                          });
-      const ChunkSpan &span = *(above - 1);
-      const std::size_t index = span.base + static_cast<std::size_t>(slot - span.first);
-      marks[index / 64] |= std::uint64_t(1) << (index % 64);
-    }
+    // Marked on a team for a large batch: the objects are distinct, but two may share a word.
+    const unsigned int team = count < TEAM_MIN_OBJECTS ? 1 : teamFor(count, TEAM_GRAIN);
+    forEachChunk(count, TEAM_GRAIN, team, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const Slot *slot = reinterpret_cast<const Slot *>(objects[k]);
+        // The last chunk that starts at or below the slot holds it, found without a branch on
+        // the comparisons (the slots of a batch follow no order the branches could learn).
+        const ChunkSpan *span = spans.data();
+        for (std::size_t n = spans.size(); n > 1;) {
+          const std::size_t half = n / 2;
+          span = std::less<const Slot *>()(slot, span[half].first) ? span : span + half;
+          n -= half;
+        }
+        const std::size_t index = span->base + static_cast<std::size_t>(slot - span->first);
+        marks[index / 64].fetch_or(std::uint64_t(1) << (index % 64), std::memory_order_relaxed);
+      }
+    });
     std::size_t k = 0;
     for (const ChunkSpan &span : spans) {
       for (std::size_t i = 0; i < span.size;) {
         const std::size_t index = span.base + i;
-        const std::uint64_t word = marks[index / 64] >> (index % 64);
+        const std::uint64_t word =
+            marks[index / 64].load(std::memory_order_relaxed) >> (index % 64);
         // The marks of this chunk left in the word (a word may hold the next chunk's first).
         const std::size_t inWord = std::min<std::size_t>(64 - index % 64, span.size - i);
         std::uint64_t mine = inWord == 64 ? word : word & ((std::uint64_t(1) << inWord) - 1);
