@@ -1,9 +1,10 @@
 // The places where a value store keeps the copies it owns: TYPE-sized slots carved from chunks
-// that grow geometrically, handed out in address order and taken back through a free list. A
-// store of a million values thus makes a few dozen allocations instead of a million, keeps no
-// allocator header per copy, and, when it is emptied, destroys its copies in address order
-// (the order they were made in) and frees its chunks at once; a large pool destroys them on a
-// team of threads, each taking the copies whose memory lies in its share of the address space.
+// that grow geometrically, handed out in address order and taken back through a free list (many
+// at once in address order, so that they are handed out again in that order). A store of a
+// million values thus makes a few dozen allocations instead of a million, keeps no allocator
+// header per copy, and, when it is emptied, destroys its copies in address order (the order
+// they were made in) and frees its chunks at once; a large pool destroys them on a team of
+// threads, each taking the copies whose memory lies in its share of the address space.
 #pragma once
 
 #include <algorithm>
@@ -213,11 +214,11 @@ private:
 
   // Destroys every live object on a team of threads and returns true; returns false, having
   // destroyed nothing, when the pool is small, when one thread would do, or when the tables
-  // cannot be had. The objects are cut into runs of neighbours whose touched
-  // memory lies in one address region, and each member takes the runs of whole regions (the
-  // largest regions first, each to the member with the fewest objects so far): what an
-  // allocator's arena handed out to one thread lies in regions of its own, so the members mostly
-  // give memory back to different arenas instead of contending for the same ones.
+  // cannot be had. The objects are cut into runs of neighbours whose touched memory lies in one
+  // address region (slots taken back end a run), and each member takes the runs of whole
+  // regions (the largest regions first, each to the member with the fewest objects so far):
+  // what an allocator's arena handed out to one thread lies in regions of its own, so the
+  // members mostly give memory back to different arenas instead of contending for the same ones.
   // Preconditions as for destroyInOrder.
   template <class Touches> bool destroyOnTeam(Touches &touches, const Slot *newest) noexcept {
     const std::size_t live = liveCount();
@@ -415,7 +416,8 @@ private:
 
   // Sorts objects[0, count), distinct objects made here and not released, by ascending address,
   // through a mark for every slot of the pool: time linear in the pool's slots and the count,
-  // without comparing objects. Returns false, objects untouched, when the marks cannot be had.
+  // without comparing the objects with one another. Returns false, objects untouched, when the
+  // marks cannot be had.
   bool sortByAddress(TYPE **objects, std::size_t count) noexcept {
     std::vector<ChunkSpan> spans;
     std::unique_ptr<std::atomic<std::uint64_t>[]> marks;
