@@ -27,6 +27,14 @@ struct Witness {
 };
 std::vector<const Witness *> Witness::destroyed;
 
+// `count` witnesses made in `pool`, numbered in making order.
+std::vector<Witness *> makeWitnesses(kel::CopyPool<Witness> &pool, int count) {
+  std::vector<Witness *> objects;
+  for (int k = 0; k < count; ++k)
+    objects.push_back(pool.make(Witness(k)));
+  return objects;
+}
+
 struct ReleaseCase {
   const char *name;
   int made;
@@ -50,9 +58,7 @@ TEST(CopyPool, DestroyAllReachesEveryHeldObjectOnceInAddressOrder) {
   for (const ReleaseCase &c : cases) {
     SCOPED_TRACE(c.name);
     kel::CopyPool<Witness> pool;
-    std::vector<Witness *> objects;
-    for (int k = 0; k < c.made; ++k)
-      objects.push_back(pool.make(Witness(k)));
+    const std::vector<Witness *> objects = makeWitnesses(pool, c.made);
     std::set<const Witness *> held(objects.begin(), objects.end());
     // Released in a shuffled order, so the free list is not in address order.
     std::vector<int> order;
@@ -114,9 +120,7 @@ TEST(CopyPool, ReleaseManyDestroysExactlyTheGivenObjectsAndHandsTheirSlotsOutInA
   for (const ReleaseManyCase &c : cases) {
     SCOPED_TRACE(c.name);
     kel::CopyPool<Witness> pool;
-    std::vector<Witness *> objects;
-    for (int k = 0; k < c.made; ++k)
-      objects.push_back(pool.make(Witness(k)));
+    const std::vector<Witness *> objects = makeWitnesses(pool, c.made);
     std::set<const Witness *> held(objects.begin(), objects.end());
     // Some released one at a time first: their slots stay free through releaseMany.
     for (int k = 0; k < c.releasedBefore; ++k) {
