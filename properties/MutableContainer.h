@@ -129,6 +129,13 @@ public:
   // The same as set(i, value), with its commonest case done inline: in VectorState, a value
   // that is not the default stored just past the highest index, with no switch due.
   void setNext(unsigned int i, typename Stored::ReturnedConstValue value);
+  // setNext(order[k].id, values[k]) for every k of order in turn, for values held in place,
+  // ending where those leave the store. A stretch of values other than the default for indices
+  // inside the queue of a store with no switch due goes straight to its slots: such stores only
+  // fill slots, so the density only grows and none of them would switch (a graph's nodes
+  // written again, say).
+  template <class ELT, class Values>
+  void setEachNext(const std::vector<ELT> &order, const Values &values);
   // Stores values[k] at indices[k] for k = 0 .. count - 1, moving the values in, and ends in
   // exactly the state that set(indices[k], values[k]) called for each k in turn leaves: the
   // same storage state, bounds, count and values. Where every value differs from the default,

@@ -60,9 +60,9 @@ void AbstractProperty<Tnode, Tedge, Tprop>::writeValues(const std::vector<ELT> &
       ids[k] = order[k].id;
     store.setInOrder(ids.data(), values.data(), ids.size());
   } else {
-    // Values held in place are stored one by one, mostly each past the one before.
-    for (std::size_t k = 0; k < order.size(); ++k)
-      store.setNext(order[k].id, values[k]);
+    // Values held in place are stored one by one, mostly each past the one before, or each
+    // into a slot the store already has.
+    store.setEachNext(order, values);
   }
 }
 

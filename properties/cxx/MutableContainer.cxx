@@ -268,6 +268,32 @@ void MutableContainer<TYPE>::setNext(unsigned int i, typename Stored::ReturnedCo
   set(i, value);
 }
 
+template <class TYPE>
+template <class ELT, class Values>
+void MutableContainer<TYPE>::setEachNext(const std::vector<ELT> &order, const Values &values) {
+  static_assert(!Stored::isPointer, "setEachNext is for values held in place");
+  const std::size_t count = order.size();
+  for (std::size_t k = 0; k < count;) {
+    if (state_ == VectorState && lowIndex_ != NO_INDEX &&
+        !switchDue(VectorState, lowIndex_, highIndex_, insertedCount_)) {
+      ValueQueue &slots = *vectorSlots_;
+      for (; k < count; ++k) {
+        const unsigned int i = order[k].id;
+        if (i < lowIndex_ || i > highIndex_ || Stored::equal(defaultCopy_, values[k]))
+          break;
+        Value &slot = slots[i - lowIndex_];
+        if (refersToDefault(slot))
+          ++insertedCount_;
+        slot = values[k];
+      }
+      if (k == count)
+        return;
+    }
+    setNext(order[k].id, values[k]);
+    ++k;
+  }
+}
+
 template <class TYPE> void MutableContainer<TYPE>::remove(unsigned int i, bool forceRemoval) {
   // Never switches state and never narrows the bounds.
   if (state_ == HashState) {

@@ -65,12 +65,19 @@ protected:
   }
 
   // Writes `values` at `indices`: one store one by one, one in one batch, one in parts of
-  // random sizes, one in such parts at shared ids, one through setNext.
+  // random sizes, one in such parts at shared ids, one through setNext (values held in place:
+  // setEachNext, which goes through setNext where its stretches end).
   void write(const std::vector<unsigned> &indices, std::vector<T> values, std::mt19937 &rng) {
+    std::vector<kel::node> order;
+    for (unsigned i : indices)
+      order.push_back(kel::node(i));
     for (std::size_t k = 0; k < indices.size(); ++k) {
       single.set(indices[k], values[k]);
-      next.setNext(indices[k], values[k]);
+      if constexpr (kel::StoredType<T>::isPointer)
+        next.setNext(indices[k], values[k]);
     }
+    if constexpr (!kel::StoredType<T>::isPointer)
+      next.setEachNext(order, values);
     std::vector<T> copy = values, sharedCopy = values;
     batch.setInOrder(indices.data(), values.data(), indices.size());
     typename kel::MutableContainer<T>::InOrderParts inParts(parts);
@@ -80,9 +87,6 @@ protected:
       k += n;
     }
     inParts.store(indices.data());
-    std::vector<kel::node> order;
-    for (unsigned i : indices)
-      order.push_back(kel::node(i));
     kel::BatchIndices ids(order);
     typename kel::MutableContainer<T>::InOrderParts sharedParts(shared);
     for (std::size_t k = 0; k < sharedCopy.size();) {
@@ -262,6 +266,29 @@ TYPED_TEST(MutableContainerBatch, ShuffledIndicesIntoAnEmptyStoreEndWhereTheSing
     const unsigned high = *std::max_element(indices.begin(), indices.end());
     ASSERT_TRUE(this->same(low, high));
   }
+}
+
+// Removals never switch, so a queue emptied by them stays one, too sparse to be kept: the first
+// store into it switches to hashing, and a batch into its slots must do the same.
+TYPED_TEST(MutableContainerBatch, AQueueThinnedByRemovalsSwitchesAtTheFirstStoreIntoIt) {
+  std::mt19937 rng(7);
+  for (auto *store : {&this->single, &this->batch, &this->parts, &this->next, &this->shared}) {
+    for (unsigned i = 100; i < 1100; ++i)
+      store->set(i, Sample<TypeParam>::make(1 + int(i % 3)));
+    for (unsigned i = 100; i < 1100; ++i)
+      if (i % 50 != 0)
+        store->set(i, this->defaultValue);
+  }
+  ASSERT_EQ(this->single.storageState(), VectorState);
+  std::vector<unsigned> indices;
+  std::vector<TypeParam> values;
+  for (unsigned i = 300; i < 340; ++i) {
+    indices.push_back(i);
+    values.push_back(Sample<TypeParam>::make(1 + int(i % 4)));
+  }
+  this->write(indices, values, rng);
+  EXPECT_EQ(this->single.storageState(), HashState);
+  EXPECT_TRUE(this->same(90, 1110));
 }
 
 // A batch holding the default (a removal) is the single stores themselves.
