@@ -273,24 +273,22 @@ template <class ELT, class Values>
 void MutableContainer<TYPE>::setEachNext(const std::vector<ELT> &order, const Values &values) {
   static_assert(!Stored::isPointer, "setEachNext is for values held in place");
   const std::size_t count = order.size();
+  // A value other than the default for a slot the queue already has.
+  const auto fillsASlot = [&](std::size_t k) {
+    const unsigned int i = order[k].id;
+    return state_ == VectorState && lowIndex_ != NO_INDEX && i >= lowIndex_ && i <= highIndex_ &&
+           !Stored::equal(defaultCopy_, values[k]);
+  };
   for (std::size_t k = 0; k < count;) {
-    if (state_ == VectorState && lowIndex_ != NO_INDEX &&
-        !switchDue(VectorState, lowIndex_, highIndex_, insertedCount_)) {
-      ValueQueue &slots = *vectorSlots_;
-      for (; k < count; ++k) {
-        const unsigned int i = order[k].id;
-        if (i < lowIndex_ || i > highIndex_ || Stored::equal(defaultCopy_, values[k]))
-          break;
-        Value &slot = slots[i - lowIndex_];
-        if (refersToDefault(slot))
-          ++insertedCount_;
-        slot = values[k];
-      }
-      if (k == count)
-        return;
+    // Appends, removals and whatever may switch go through setNext, which checks its own case
+    // first.
+    if (!fillsASlot(k) || switchDue(VectorState, lowIndex_, highIndex_, insertedCount_)) {
+      setNext(order[k].id, values[k]);
+      ++k;
+      continue;
     }
-    setNext(order[k].id, values[k]);
-    ++k;
+    for (; k < count && fillsASlot(k); ++k)
+      vectset(order[k].id, Value(values[k]));
   }
 }
 
