@@ -47,8 +47,12 @@ constexpr std::size_t PLACEMENT_BLOCK = 8192;
 // after the placement.
 constexpr std::size_t PLACEMENT_MIN_BLOCKS = 4;
 // Blocks the team may place past the one being written, when nothing observes the writes, for
-// a tree of PLACEMENT_MIN_BLOCKS full blocks or more.
-constexpr std::size_t PLACEMENT_AHEAD = 1;
+// a tree of PLACEMENT_MIN_BLOCKS full blocks or more. The writer takes a block in one go, and
+// a helper that finds every buffer full sleeps until one is free, which on a virtual machine it
+// may notice only some hundred microseconds later: with five blocks of slack the helpers are
+// seldom held back (a 10^6-node run took 106-131 against 138-164 ns/node with one, a 10^5-node
+// one 163 against 198), for some 4 MB of buffers.
+constexpr std::size_t PLACEMENT_AHEAD = 5;
 
 const char *const NOT_A_TREE = "The graph is not a tree";
 
