@@ -119,6 +119,8 @@ std::string OutputFile::shownName() const {
 bool OutputFile::open(Temporaries temporaries, std::string &error) {
   discard();
   writeErrno_ = 0;
+  written_ = 0;
+  space_ = SpaceAhead();
   replacing_ = keepAttributes_ = false;
   if (isStandardOutput()) {
     fd_ = STDOUT_FILENO;
@@ -226,7 +228,10 @@ void OutputFile::setTemporaryName(std::string name) {
 void OutputFile::write(std::string_view bytes) {
   if (fd_ < 0 || writeErrno_ != 0)
     return;
-  writeAll(fd_, bytes, writeErrno_);
+  if (replacing_)
+    space_.before(fd_, written_, bytes.size());
+  if (writeAll(fd_, bytes, writeErrno_))
+    written_ += bytes.size();
 }
 
 bool OutputFile::finish(std::string &error) {
@@ -235,6 +240,8 @@ bool OutputFile::finish(std::string &error) {
     return false;
   }
   int err = writeErrno_;
+  if (replacing_)
+    space_.release(fd_, written_);
   const bool anonymous = replacing_ && tempPath_.empty();
   if (err == 0 && anonymous && !nameAnonymous(err)) {
     error = failure("cannot create", path_, err);

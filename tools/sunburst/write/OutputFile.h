@@ -3,6 +3,10 @@
 // Outputs are used through an OutputSet, which makes several of them one result.
 #pragma once
 
+#include "write/SpaceAhead.h"
+
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -78,7 +82,9 @@ private:
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
-  int writeErrno_ = 0; // errno of the first failed write, 0 while all went well
+  int writeErrno_ = 0;        // errno of the first failed write, 0 while all went well
+  std::uint64_t written_ = 0; // bytes written to a temporary
+  SpaceAhead space_;          // the temporary's space past them
 };
 
 // Where `path`'s chain of symbolic links ends (the path itself when it is no link). A

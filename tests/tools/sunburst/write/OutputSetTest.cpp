@@ -73,6 +73,31 @@ TEST_P(OutputSetTest, CommitReplacesEveryTargetAndLeavesNoTemporary) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"new.tsv", "out.svg"}));
 }
 
+// The space taken ahead of the writes goes back with the end of the file: the new file holds
+// its bytes and no more blocks than they take.
+TEST_P(OutputSetTest, AGrownOutputKeepsItsBytesAndNoSpacePastThem) {
+  const std::string path = file("big.svg", "old");
+  std::string written;
+  for (int piece = 0; written.size() < (std::size_t(3) << 20); ++piece)
+    written += std::string(65536, static_cast<char>('a' + piece % 26));
+  written += "tail";
+  OutputFile output(path);
+  std::string error;
+  ASSERT_TRUE(output.open(GetParam(), error)) << error;
+  for (std::size_t at = 0; at < written.size(); at += 65536)
+    output.write(std::string_view(written).substr(at, 65536));
+  ASSERT_TRUE(output.finish(error)) << error;
+  ASSERT_TRUE(output.moveIntoPlace(error)) << error;
+  EXPECT_EQ(contents(path), written);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(static_cast<std::size_t>(info.st_size), written.size());
+  // Rounded up to whole blocks, with room for the file system's own; a step left reserved
+  // would hold a megabyte more.
+  EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, written.size() + (64u << 10));
+  EXPECT_EQ(entries(), std::vector<std::string>{"big.svg"});
+}
+
 TEST_P(OutputSetTest, ASetDroppedWithoutCommitLeavesEveryFileAsItWas) {
   {
     OutputSet set;
