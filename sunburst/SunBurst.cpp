@@ -50,8 +50,8 @@ constexpr std::size_t PLACEMENT_MIN_BLOCKS = 4;
 // a tree of PLACEMENT_MIN_BLOCKS full blocks or more. The writer takes a block in one go, and
 // a helper that finds every buffer full sleeps until one is free, which on a virtual machine it
 // may notice only some hundred microseconds later: with five blocks of slack the helpers are
-// seldom held back (a 10^6-node run took 106-131 against 138-164 ns/node with one, a 10^5-node
-// one 163 against 198), for some 4 MB of buffers.
+// seldom held back (10^6-node runs took 112 against 133 ns/node with one in pre-order, 135
+// against 163 in creation order, a 10^5-node one 161 against 185), for some 4 MB of buffers.
 constexpr std::size_t PLACEMENT_AHEAD = 5;
 
 const char *const NOT_A_TREE = "The graph is not a tree";

@@ -6,7 +6,6 @@
 #include "write/SpaceAhead.h"
 
 #include <cstdint>
-
 #include <functional>
 #include <string>
 #include <string_view>
