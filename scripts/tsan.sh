@@ -2,8 +2,9 @@
 # Builds the command and the plug-in with clang's ThreadSanitizer and LLVM's OpenMP runtime, whose
 # Archer tool tells ThreadSanitizer how OpenMP synchronises, then runs the command on a random
 # tree large enough for every parallel loop to split (the plug-in's geometry, the SVG and table
-# writers' ordered blocks, the page's encoding, the PNG); any report fails. Build folder:
-# build-tsan/ (or $TSAN_BUILD_DIR). Run after scripts/test.sh, which installs what it needs.
+# writers' ordered blocks, the page's encoding, the PNG), and on a folder, whose sub-folders are
+# listed on several threads; any report fails. Build folder: build-tsan/ (or $TSAN_BUILD_DIR).
+# Run after scripts/test.sh, which installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,4 +49,23 @@ for format in svg html png; do
     exit 1
   fi
 done
-echo "tsan: no data race in the command's parallel paths on $(wc -l <"$work/tree.folded") leaves"
+# A folder of 96 sub-folders, each with a few files and a sub-folder, some files hard-linked
+# from other folders: the folders are listed on several threads at once.
+for ((f = 0; f < 96; ++f)); do
+  mkdir -p "$work/folder/d$f/s"
+  for file in a b c d e f g h i j k l m n o p q r; do
+    head -c $((f * 97)) /dev/zero >"$work/folder/d$f/$file"
+  done
+  echo z >"$work/folder/d$f/s/z"
+  ((f > 0)) && ln "$work/folder/d0/a" "$work/folder/d$f/s/link"
+done
+status=0
+"$build/tools/sunburst/sunburst" "$work/folder" -o "$work/folder.svg" >/dev/null 2>"$work/err" ||
+  status=$?
+if [ "$status" -ne 0 ] || grep -q "ThreadSanitizer" "$work/err"; then
+  cat "$work/err" >&2
+  echo "tsan: the folder scan reported a fault (exit $status)" >&2
+  exit 1
+fi
+echo "tsan: no data race in the command's parallel paths on $(wc -l <"$work/tree.folded") leaves" \
+  "and a folder of $(find "$work/folder" | wc -l) entries"

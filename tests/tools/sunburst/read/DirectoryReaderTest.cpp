@@ -8,7 +8,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -85,6 +87,50 @@ TEST(DirectoryReader, SymbolicLinksAreNotFollowedAndHardLinksCountOnce) {
                 {"tree/file", 40},
                 {"tree/to-file", 4},
                 {"tree/to-folder", static_cast<double>(dir.file("outside").size())}}));
+}
+
+TEST(DirectoryReader, FoldersListedOnSeveralThreadsMakeTheTreeOfAWalkOnOne) {
+  // Folders are listed on several threads; the nodes are still numbered in the order of a walk
+  // on one (depth first, by name, a folder's files before its sub-folders), and of the names of
+  // a hard-linked file the first in that order is kept, whichever folder was listed first.
+  ScratchFolder dir;
+  std::vector<std::string> walk{"tree"};
+  for (int f = 0; f < 30; ++f) {
+    const std::string folder = "tree/d" + std::string(f < 10 ? "0" : "") + std::to_string(f);
+    walk.push_back(folder);
+    for (const char *file : {"a", "b", "c"}) {
+      dir.write(folder + "/" + file, std::string(f + 1, 'x'));
+      walk.push_back(folder + "/" + file);
+    }
+    // Enough entries for the listing to be shared out among the threads.
+    for (int k = 100; k < 200; ++k) {
+      const std::string file = folder + "/m" + std::to_string(k);
+      dir.write(file, "");
+      walk.push_back(file);
+    }
+    dir.write(folder + "/s/z", "z");
+    walk.push_back(folder + "/s");
+    walk.push_back(folder + "/s/z");
+  }
+  for (const char *name : {"tree/d27/s/link", "tree/d13/s/link", "tree/d21/s/link"})
+    ASSERT_EQ(::link(dir.file("tree/d19/b").c_str(), dir.file(name).c_str()), 0);
+  // The first name in the walk is d13/s/link: it is kept where d13/s's other files are.
+  walk.insert(std::find(walk.begin(), walk.end(), "tree/d13/s/z"), "tree/d13/s/link");
+  walk.erase(std::find(walk.begin(), walk.end(), "tree/d19/b"));
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(8);
+  Hierarchy t;
+  DirectoryScanStats stats;
+  std::string error;
+  const bool read = readDirectory(dir.file("tree"), "tree", apparent(), t, stats, nullptr, error);
+  omp_set_num_threads(threads);
+  ASSERT_TRUE(read) << error;
+  std::vector<std::string> numbered;
+  for (int i = 0; i < t.size(); ++i)
+    numbered.push_back(t.pathOf(i));
+  EXPECT_EQ(numbered, walk);
+  EXPECT_EQ(leafSizes(t)["tree/d13/s/link"], 20);
+  EXPECT_EQ(stats.entries, t.size());
 }
 
 TEST(DirectoryReader, EntriesThatCannotBeReadAreNamedAndKeptAsEmptyFolders) {
