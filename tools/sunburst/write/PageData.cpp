@@ -3,13 +3,16 @@
 // angle, so the end angle of every node and the root's start angle give the whole tiling.
 #include "write/PageData.h"
 
+#include "host/ThreadTeam.h"
 #include "layout/LayoutDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace sunburst_cli {
 
@@ -74,19 +77,34 @@ std::size_t outerArcStart(const std::vector<kel::Coord> &outline) {
   return outline.size() / 2;
 }
 
+// What the encoding reads of a node's outline: where its outer arc begins (-1 when the outline
+// is not an inner and an outer arc of equal length), its end angle as a fraction of a turn from
+// the root's start ([0, 1), whole turns left out) and the span its points give, in turns.
+struct OutlineEnd {
+  std::size_t outer = std::size_t(-1);
+  double turnFraction = 0;
+  double estimate = 0;
+};
+
+OutlineEnd outlineEnd(const std::vector<kel::Coord> &outline, double rootStart) {
+  OutlineEnd e;
+  e.outer = outerArcStart(outline);
+  if (e.outer == std::size_t(-1))
+    return e;
+  e.estimate = (double(e.outer) - 4) / 50; // about 50 points per turn plus 4
+  e.turnFraction = (angleOf(outline[e.outer]) - rootStart) / TWO_PI;
+  e.turnFraction -= std::floor(e.turnFraction);
+  return e;
+}
+
 // The node's end angle in angle units from the root's start, given where it starts. atan2
-// knows the angle only up to whole turns; the number of points on each arc (about 50 per turn
-// plus 4) tells the span to within a hundredth of a turn, which picks the turn.
-std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t startUnits,
-                      double rootStart) {
-  const std::size_t outer = outerArcStart(outline);
-  if (outer == std::size_t(-1))
+// knows the angle only up to whole turns; the number of points on each arc tells the span to
+// within a hundredth of a turn, which picks the turn.
+std::int64_t endUnits(const OutlineEnd &e, std::int64_t startUnits) {
+  if (e.outer == std::size_t(-1))
     return startUnits;
-  const double estimate = (double(outer) - 4) / 50; // turns
-  double end = (angleOf(outline[outer]) - rootStart) / TWO_PI;
-  end -= std::floor(end);
-  const double expected = startUnits / PAGE_ANGLE_UNITS_PER_TURN + estimate;
-  end += std::round(expected - end);
+  const double expected = startUnits / PAGE_ANGLE_UNITS_PER_TURN + e.estimate;
+  const double end = e.turnFraction + std::round(expected - e.turnFraction);
   if (!std::isfinite(end))
     return startUnits; // an outline of no numbers (weights that were none) spans nothing
   const auto units = static_cast<std::int64_t>(std::llround(end * PAGE_ANGLE_UNITS_PER_TURN));
@@ -96,7 +114,6 @@ std::int64_t endUnits(const std::vector<kel::Coord> &outline, std::int64_t start
 // Deduplicates values, numbering them in the order they are first met.
 template <typename Key> class Numbering {
 public:
-  explicit Numbering(std::size_t expected = 0) { numbers_.reserve(expected); }
   // The number of `key`, and whether it is new.
   std::pair<std::uint32_t, bool> add(const Key &key) {
     const auto [it, added] = numbers_.try_emplace(key, std::uint32_t(numbers_.size()));
@@ -108,6 +125,82 @@ private:
   std::unordered_map<Key, std::uint32_t> numbers_;
 };
 
+// Numbering for names, of which a tree has about as many as nodes: an open-addressing table of
+// numbers (linear probing, at most half full) beside the names in the order they were first
+// met, so that looking a name up costs one or two cache misses and no allocation, and the table
+// goes in one piece. The numbers are the same as any other numbering in that order gives.
+class NameNumbering {
+public:
+  // Room for `most` names, the most that may be added.
+  explicit NameNumbering(std::size_t most) {
+    names_.reserve(most);
+    std::size_t count = 16;
+    while (count < 2 * most)
+      count *= 2;
+    slots_.assign(count, Slot{EMPTY, 0});
+    mask_ = count - 1;
+  }
+
+  // The table slot that `name` (hashed as `hash`) would be looked up in first; for prefetching.
+  const void *firstSlot(std::size_t hash) const { return &slots_[hash & mask_]; }
+
+  static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+  // The number of `name` (hashed as `hash`), and whether it is new. `name` must outlive this.
+  // Precondition: fewer names than the most the table was made for, or `name` among them.
+  std::pair<std::uint32_t, bool> add(std::string_view name, std::size_t hash) {
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      Slot &slot = slots_[at];
+      if (slot.number == EMPTY) {
+        const auto number = static_cast<std::uint32_t>(names_.size());
+        slot = {number, tag};
+        names_.push_back(name);
+        return {number, true};
+      }
+      if (slot.tag == tag && names_[slot.number] == name)
+        return {slot.number, false};
+    }
+  }
+
+  std::size_t size() const { return names_.size(); }
+
+private:
+  static constexpr std::uint32_t EMPTY = ~std::uint32_t(0);
+  struct Slot {
+    std::uint32_t number; // EMPTY when free
+    std::uint32_t tag;    // high bits of the name's hash: most other names differ in them
+  };
+
+  static std::uint32_t tagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<std::string_view> names_; // by number
+};
+
+// How many nodes ahead of the one being encoded its name's table slot is fetched.
+constexpr std::size_t NAME_FETCH_AHEAD = 8;
+
+// Nodes per block of the walk, read ahead on every core, and per chunk of a block on a core.
+constexpr std::size_t READ_BLOCK = 4096;
+constexpr std::size_t READ_CHUNK = 1024;
+
+// What the walk needs of a node that can be read on any core ahead of it: its outline's end,
+// its name's hash and what the hierarchy and the colouring hold of it. The outlines lie all over
+// the heap, and reading them is most of the cost.
+struct NodeReading {
+  OutlineEnd end;
+  std::size_t nameHash;
+  double size;
+  std::size_t children;
+  int parent;
+  int depth;
+  Rgb fill;
+};
+
 } // namespace
 
 PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) {
@@ -115,7 +208,7 @@ PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) 
   const std::vector<int> order = h.preOrder();
   const std::vector<int> depth = h.depths();
 
-  Numbering<std::string_view> names(order.size());
+  NameNumbering names(order.size());
   Numbering<std::uint32_t> colourNumbers;
   PageTree encoded;
   std::string nameBytes, records;
@@ -127,42 +220,72 @@ PageTree encodePageTree(const LaidOutTree &tree, const std::vector<Rgb> &fills) 
   // Where the next child of each node starts, in angle units from the root's start.
   std::vector<std::int64_t> nextStart(h.nodes.size(), 0);
 
-  for (int i : order) {
-    const CompactNode node = h.nodes[i];
-    const auto &outline = tree.polygons->nodeValue(tree.nodeOf[i]);
-    const std::int64_t start = node.parent < 0 ? 0 : nextStart[node.parent];
-    const std::int64_t end = endUnits(outline, start, rootStart);
-    nextStart[i] = start;
-    if (node.parent >= 0)
-      nextStart[node.parent] = end;
-
-    const auto [name, newName] = names.add(node.name);
-    if (newName) {
-      if (name > 0)
-        nameBytes.push_back('\0');
-      appendName(nameBytes, node.name);
+  // The nodes are read in blocks on every core, while the calling thread walks the blocks read
+  // in pre-order: the start of each node's span depends on its previous sibling's end, and the
+  // names and colours are numbered as they are first met.
+  const unsigned int threads = kel::teamFor(order.size(), READ_BLOCK);
+  const std::size_t slots = 2 * static_cast<std::size_t>(threads);
+  std::vector<std::vector<NodeReading>> readings(
+      slots, std::vector<NodeReading>(std::min(READ_BLOCK, order.size())));
+  const auto read = [&](std::size_t begin, std::size_t end) {
+    std::vector<NodeReading> &block = readings[begin / READ_BLOCK % slots];
+    for (std::size_t k = begin; k < end; ++k) {
+      const int i = order[k];
+      NodeReading &r = block[k % READ_BLOCK];
+      r.end = outlineEnd(tree.polygons->nodeValue(tree.nodeOf[i]), rootStart);
+      const CompactNode node = h.nodes[i];
+      r.nameHash = NameNumbering::hashOf(node.name);
+      r.size = tree.subtreeSizes[i];
+      r.children = node.children.size();
+      r.parent = node.parent;
+      r.depth = depth[i];
+      r.fill = fills[i];
     }
-    const Rgb fill = fills[i];
-    const auto [colour, newColour] =
-        colourNumbers.add(std::uint32_t(fill.r) << 16 | fill.g << 8 | fill.b);
-    if (newColour)
-      encoded.colours.push_back(fill);
+  };
+  const auto walk = [&](std::size_t b) {
+    const std::vector<NodeReading> &block = readings[b % slots];
+    const std::size_t first = b * READ_BLOCK, last = std::min(first + READ_BLOCK, order.size());
+    for (std::size_t k = first; k < last; ++k) {
+      if (k + NAME_FETCH_AHEAD < last)
+        __builtin_prefetch(names.firstSlot(block[(k + NAME_FETCH_AHEAD) % READ_BLOCK].nameHash));
+      const NodeReading &r = block[k % READ_BLOCK];
+      const int i = order[k];
+      const std::int64_t start = r.parent < 0 ? 0 : nextStart[r.parent];
+      const std::int64_t end = endUnits(r.end, start);
+      nextStart[i] = start;
+      if (r.parent >= 0)
+        nextStart[r.parent] = end;
 
-    const std::size_t d = static_cast<std::size_t>(depth[i]);
-    if (radii.size() < 2 * (d + 1))
-      radii.resize(2 * (d + 1), NAN);
-    const std::size_t outer = outerArcStart(outline);
-    if (std::isnan(radii[2 * d]) && outer != std::size_t(-1)) {
-      radii[2 * d] = radiusOf(outline[0]);
-      radii[2 * d + 1] = radiusOf(outline[outer]);
+      const std::string_view nodeName = h.nodes[i].name;
+      const auto [name, newName] = names.add(nodeName, r.nameHash);
+      if (newName) {
+        if (name > 0)
+          nameBytes.push_back('\0');
+        appendName(nameBytes, nodeName);
+      }
+      const Rgb fill = r.fill;
+      const auto [colour, newColour] =
+          colourNumbers.add(std::uint32_t(fill.r) << 16 | fill.g << 8 | fill.b);
+      if (newColour)
+        encoded.colours.push_back(fill);
+
+      const std::size_t d = static_cast<std::size_t>(r.depth);
+      if (radii.size() < 2 * (d + 1))
+        radii.resize(2 * (d + 1), NAN);
+      if (std::isnan(radii[2 * d]) && r.end.outer != std::size_t(-1)) {
+        const auto &outline = tree.polygons->nodeValue(tree.nodeOf[i]);
+        radii[2 * d] = radiusOf(outline[0]);
+        radii[2 * d + 1] = radiusOf(outline[r.end.outer]);
+      }
+
+      putVarint(records, r.children);
+      putVarint(records, name);
+      putVarint(records, colour);
+      putVarint(records, static_cast<std::uint64_t>(end - start));
+      putSize(records, r.size);
     }
-
-    putVarint(records, node.children.size());
-    putVarint(records, name);
-    putVarint(records, colour);
-    putVarint(records, static_cast<std::uint64_t>(end - start));
-    putSize(records, tree.subtreeSizes[i]);
-  }
+  };
+  kel::forEachBlockInOrder(order.size(), READ_BLOCK, READ_CHUNK, threads, slots - 1, read, walk);
 
   std::string &out = encoded.bytes;
   out = "SBP\x01";

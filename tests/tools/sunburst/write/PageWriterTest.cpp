@@ -67,7 +67,9 @@ double turnDistance(double a, double b) {
 }
 
 // A tree with the names and sizes that are awkward to carry: a NUL, non-ASCII letters, markup,
-// equal names, a fraction, a zero, a size beyond 2^52, a deep chain and a wide fan.
+// equal names, a fraction, a zero, a size beyond 2^52, a deep chain and a wide fan, of more
+// nodes than the encoder reads in a few blocks (so on several threads), whose names repeat
+// across them.
 Hierarchy awkwardTree() {
   Hierarchy h;
   const int root = h.addNode("r\xC3\xA9seau", -1);
@@ -83,8 +85,8 @@ Hierarchy awkwardTree() {
     chain = h.addNode("link" + std::to_string(k % 3), chain);
   h.addNode("end", chain, 5e12);
   const int fan = h.addNode("fan", root);
-  for (int k = 0; k < 300; ++k)
-    h.addNode("f" + std::to_string(k), fan, 1 + k % 7);
+  for (int k = 0; k < 20000; ++k)
+    h.addNode("f" + std::to_string(k % 997), fan, 1 + k % 7);
   return h;
 }
 
