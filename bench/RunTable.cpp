@@ -7,11 +7,12 @@
 //   sunburst_run_table --tree random-pre|random-creation|quad|chain --nodes N [--reps R]
 //                      [--again] [--header]
 //   sunburst_run_table --tree orders --nodes N [--reps R]
-//   sunburst_run_table --tree KIND --nodes N --write json|folded --out FILE
+//   sunburst_run_table --tree KIND --nodes N --write json|folded|folder --out PATH
 // The second form runs one random tree numbered in pre-order and in creation order in
 // alternation and prints the medians of both and of their pairs' ratio. The third writes the tree
-// as command input instead: a JSON hierarchy (names "n<id>", leaves with a "value") or folded
-// stacks (one line per leaf, its path and its size). With --again the run timed is a second
+// as command input instead: a JSON hierarchy (names "n<id>", leaves with a "value"), folded
+// stacks (one line per leaf, its path and its size) or a folder tree (folders for the inner
+// nodes, files of the leaves' sizes in bytes). With --again the run timed is a second
 // one on the laid-out graph, as a host lays a graph out anew (the row's tree ends in "-again").
 #include "FlatBound.h"
 
@@ -27,6 +28,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,6 +246,36 @@ void writeFolded(const Shape &s, std::FILE *out) {
   }
 }
 
+// Makes the shape a folder tree at `root` (which must not exist): inner nodes are folders,
+// leaves files of their size in bytes, holes only (so they take no disk space), each named
+// "n<id>". False with errno set when the system refuses.
+bool writeFolder(const Shape &s, const std::string &root) {
+  std::vector<std::string> path(s.children.size());
+  path[0] = root;
+  if (::mkdir(root.c_str(), 0755) != 0)
+    return false;
+  // Parents are made before their children: every child's id is larger than its parent's.
+  for (std::uint32_t v = 0; v < s.children.size(); ++v) {
+    for (std::uint32_t c : s.children[v]) {
+      const std::string at = path[v] + "/n" + std::to_string(c);
+      if (!s.children[c].empty()) {
+        if (::mkdir(at.c_str(), 0755) != 0)
+          return false;
+        path[c] = at;
+        continue;
+      }
+      const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0)
+        return false;
+      const bool sized = ::ftruncate(fd, static_cast<off_t>(s.leafSize[c])) == 0;
+      if (::close(fd) != 0 || !sized)
+        return false;
+    }
+    std::string().swap(path[v]);
+  }
+  return true;
+}
+
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -369,6 +405,13 @@ int main(int argc, char **argv) {
     const Shape s = kind == "quad"    ? quadTree(nodes)
                     : kind == "chain" ? chain(nodes)
                                       : randomRecursive(nodes);
+    if (write == "folder") {
+      if (writeFolder(s, outPath))
+        return 0;
+      std::fprintf(stderr, "cannot make the folder tree %s: %s\n", outPath.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
     std::FILE *out = std::fopen(outPath.c_str(), "w");
     if (out == nullptr || (write != "json" && write != "folded"))
       return usage();

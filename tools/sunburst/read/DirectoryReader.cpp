@@ -155,7 +155,9 @@ public:
   // left and none is being listed (or the listing stopped), and then for every thread.
   bool take(FolderTask &task) {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
     ready_.wait(lock, [&] { return stopped_ || !tasks_.empty() || busy_ == 0; });
+    --waiting_;
     if (stopped_ || tasks_.empty())
       return false;
     task = std::move(tasks_.back());
@@ -165,9 +167,12 @@ public:
   }
 
   // The folder taken last by this thread has been listed; `found` are its sub-folders, the first
-  // to be taken last.
+  // to be taken last. The thread takes one of them itself next, so only the others wake a
+  // waiting thread each: on this kind of machine a wake costs the waker tens of microseconds
+  // and the woken thread longer, and most folders have one sub-folder or none.
   void done(std::vector<FolderTask> &found) {
-    std::size_t added = found.size();
+    const std::size_t added = found.size();
+    std::size_t wake = 0;
     bool ended = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -175,11 +180,14 @@ public:
         tasks_.push_back(std::move(t));
       --busy_;
       ended = tasks_.empty() && busy_ == 0;
+      wake = std::min(added > 0 ? added - 1 : 0, static_cast<std::size_t>(waiting_));
     }
     found.clear();
-    if (ended || added > 1)
+    if (ended) {
       ready_.notify_all();
-    else if (added == 1)
+      return;
+    }
+    for (std::size_t k = 0; k < wake; ++k)
       ready_.notify_one();
   }
 
@@ -205,8 +213,18 @@ private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<FolderTask> tasks_;
-  int busy_ = 0;
+  int busy_ = 0;    // threads listing a folder they took
+  int waiting_ = 0; // threads waiting in take()
   bool stopped_ = false;
+};
+
+// The bytes of a folder's entries read at a time.
+constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
+
+// What a listing thread reuses from one folder to the next.
+struct ListingScratch {
+  std::vector<char> buffer;                                 // raw entries, as the system gives them
+  std::vector<std::pair<std::string, struct stat>> entries; // the folder's, before they are sorted
 };
 
 // Lists folders: what is read of each entry, where the excludes and the file-system rule leave
@@ -225,7 +243,8 @@ public:
   void listTree(int fd, FolderListing &out, unsigned int threads) {
     FolderStack stack;
     std::vector<FolderTask> found;
-    list(std::make_shared<Descriptor>(fd), root_, out, found);
+    ListingScratch scratch;
+    list(std::make_shared<Descriptor>(fd), root_, out, found, scratch);
     stack.push(found);
     // The first entries, and a chain of single folders, are listed here: the threads start once
     // there are two folders to share and the tree is not one that this thread lists in about the
@@ -236,7 +255,7 @@ public:
     FolderTask task;
     while (stack.waiting() > 0 && alone()) {
       stack.take(task);
-      open(task, found);
+      open(task, found, scratch);
       stack.done(found);
     }
     if (stack.waiting() == 0)
@@ -246,9 +265,10 @@ public:
     kel::forEachChunk(threads, 1, threads, [&](std::size_t, std::size_t) {
       std::vector<FolderTask> mine;
       FolderTask next;
+      ListingScratch own;
       try {
         while (stack.take(next)) {
-          open(next, mine);
+          open(next, mine, own);
           stack.done(mine);
         }
       } catch (...) { // allocation failure: the other threads stop too
@@ -263,7 +283,7 @@ public:
 
 private:
   // Opens the folder of `task` and lists it, adding its sub-folders to `found`.
-  void open(FolderTask &task, std::vector<FolderTask> &found) {
+  void open(FolderTask &task, std::vector<FolderTask> &found, ListingScratch &scratch) {
     ListedFolder &folder = *task.folder;
     const int sub = ::openat(task.parent->fd, folder.name.c_str(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -273,48 +293,44 @@ private:
       return;
     auto descriptor = std::make_shared<Descriptor>(sub);
     folder.listing = std::make_unique<FolderListing>();
-    list(std::move(descriptor), task.path, *folder.listing, found);
+    list(std::move(descriptor), task.path, *folder.listing, found, scratch);
   }
 
   // Lists the folder open as `folder` (shown as `path` when excludes match paths) into `out`,
   // and adds a task for each of its sub-folders to `found`, the first by name last.
   void list(std::shared_ptr<Descriptor> folder, const std::string &path, FolderListing &out,
-            std::vector<FolderTask> &found) {
-    // The listing gets a descriptor of its own; the folder's stays open for its sub-folders.
-    const int listing = ::dup(folder->fd);
-    DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (dir == nullptr) {
-      const int failure = errno;
-      if (listing >= 0)
-        ::close(listing);
-      out.unreadable.push_back({std::string(), failure});
-      return;
-    }
-    std::vector<std::pair<std::string, struct stat>> entries;
+            std::vector<FolderTask> &found, ListingScratch &scratch) {
+    // The folder's entries come straight from its descriptor (which the sub-folders are then
+    // opened relative to), a buffer at a time, with no directory stream of their own.
+    std::vector<char> &buffer = scratch.buffer;
+    buffer.resize(LISTING_BUFFER_BYTES);
+    auto &entries = scratch.entries;
+    entries.clear();
     for (;;) {
-      errno = 0;
-      const dirent *d = ::readdir(dir);
-      if (d == nullptr) {
-        if (errno != 0)
-          out.unreadable.push_back({std::string(), errno});
+      const ssize_t got = ::getdents64(folder->fd, buffer.data(), buffer.size());
+      if (got < 0)
+        out.unreadable.push_back({std::string(), errno});
+      if (got <= 0)
         break;
-      }
-      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-        continue;
-      struct stat st;
-      if (::fstatat(folder->fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        out.unreadable.push_back({d->d_name, errno});
-        continue;
-      }
-      if (!options_.excludes.empty() || options_.oneFileSystem)
-        if (excluded(path, d->d_name, st)) {
-          ++out.excluded;
+      for (ssize_t at = 0; at < got;) {
+        const auto *d = reinterpret_cast<const struct dirent64 *>(buffer.data() + at);
+        at += d->d_reclen;
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+          continue;
+        struct stat st;
+        if (::fstatat(folder->fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          out.unreadable.push_back({d->d_name, errno});
           continue;
         }
-      entries.emplace_back(d->d_name, st);
-      progress_.add(S_ISDIR(st.st_mode) ? 0.0 : weigh(st, options_));
+        if (!options_.excludes.empty() || options_.oneFileSystem)
+          if (excluded(path, d->d_name, st)) {
+            ++out.excluded;
+            continue;
+          }
+        entries.emplace_back(d->d_name, st);
+        progress_.add(S_ISDIR(st.st_mode) ? 0.0 : weigh(st, options_));
+      }
     }
-    ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &[name, st] : entries) {
