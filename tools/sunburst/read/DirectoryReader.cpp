@@ -39,6 +39,16 @@ struct Descriptor {
   int fd;
 };
 
+// A shared owner of `fd`; the descriptor is closed when even that cannot be made.
+std::shared_ptr<Descriptor> own(int fd) {
+  try {
+    return std::make_shared<Descriptor>(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
 // What an entry weighs: the space allocated to it (as du counts by default), or its length.
 double weigh(const struct stat &st, const DirectoryScanOptions &options) {
   return options.apparentSize ? static_cast<double>(st.st_size)
@@ -198,7 +208,8 @@ public:
     found.clear();
   }
 
-  std::size_t waiting() const { return tasks_.size(); }
+  // The folders waiting to be taken; asked only while no other thread takes any.
+  std::size_t queued() const { return tasks_.size(); }
 
   // Ends every take, with what is left unlisted (allocation failed on some thread).
   void stop() {
@@ -244,21 +255,21 @@ public:
     FolderStack stack;
     std::vector<FolderTask> found;
     ListingScratch scratch;
-    list(std::make_shared<Descriptor>(fd), root_, out, found, scratch);
+    list(own(fd), root_, out, found, scratch);
     stack.push(found);
     // The first entries, and a chain of single folders, are listed here: the threads start once
     // there are two folders to share and the tree is not one that this thread lists in about the
     // time it takes to wake them.
     const auto alone = [&] {
-      return threads <= 1 || stack.waiting() == 1 || listed() < LISTED_BEFORE_THREADS;
+      return threads <= 1 || stack.queued() == 1 || listed() < LISTED_BEFORE_THREADS;
     };
     FolderTask task;
-    while (stack.waiting() > 0 && alone()) {
+    while (stack.queued() > 0 && alone()) {
       stack.take(task);
       open(task, found, scratch);
       stack.done(found);
     }
-    if (stack.waiting() == 0)
+    if (stack.queued() == 0)
       return;
     // Each thread takes folders until none is left. The threads are the host's pool of helpers,
     // whose heaps, where the listings were made and freed, the layout's helpers fill again.
@@ -291,7 +302,7 @@ private:
     task.parent.reset();
     if (sub < 0)
       return;
-    auto descriptor = std::make_shared<Descriptor>(sub);
+    std::shared_ptr<Descriptor> descriptor = own(sub);
     folder.listing = std::make_unique<FolderListing>();
     list(std::move(descriptor), task.path, *folder.listing, found, scratch);
   }
@@ -308,8 +319,9 @@ private:
     entries.clear();
     for (;;) {
       const ssize_t got = ::getdents64(folder->fd, buffer.data(), buffer.size());
+      const int failure = errno;
       if (got < 0)
-        out.unreadable.push_back({std::string(), errno});
+        out.unreadable.push_back({std::string(), failure});
       if (got <= 0)
         break;
       for (ssize_t at = 0; at < got;) {
@@ -319,7 +331,8 @@ private:
           continue;
         struct stat st;
         if (::fstatat(folder->fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          out.unreadable.push_back({d->d_name, errno});
+          const int failure = errno;
+          out.unreadable.push_back({d->d_name, failure});
           continue;
         }
         if (!options_.excludes.empty() || options_.oneFileSystem)

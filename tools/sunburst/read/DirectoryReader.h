@@ -41,7 +41,9 @@ struct DirectoryScanStats {
 // cannot be read are counted and the first few named in `stats`, and skipped; a folder that
 // cannot be opened stays in the tree as an empty one. When `progress` is not null a one-line
 // counter is redrawn on it now and then and erased at the end. Returns false with a one-line
-// reason only when `root` itself cannot be read, or holds no entries at all.
+// reason only when `root` itself cannot be read, or holds no entries at all. The folders of a
+// larger tree are listed on the host's pool of helper threads (up to OpenMP's thread count);
+// the tree and the report are the same as a walk on one thread makes.
 bool readDirectory(const std::string &root, const std::string &rootName,
                    const DirectoryScanOptions &options, Hierarchy &out, DirectoryScanStats &stats,
                    std::FILE *progress, std::string &error);
