@@ -7,6 +7,8 @@
 // that the message names.
 #include "tree/RecordTree.h"
 
+#include "tree/TextTable.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -31,57 +33,29 @@ std::string quoted(std::string_view text) {
 // How many ids of a cycle a message lists before it says how long the cycle is.
 constexpr std::size_t CYCLE_IDS_SHOWN = 8;
 
-// The records' ids, found by text. Invariant: at most half the slots are used.
+// The records' ids, found by text: numbers are record indices.
 class IdTable {
 public:
-  explicit IdTable(const std::vector<TreeRecord> &records) : records_(records) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * records.size())
-      capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
+  explicit IdTable(const std::vector<TreeRecord> &records)
+      : records_(records), table_(records.size(), IdOf{&records}) {}
 
   // Adds record `index` by its id; returns the record that already has that id, or -1.
   int add(int index) {
     const std::string_view id = records_[index].id;
-    const std::uint64_t h = std::hash<std::string_view>()(id);
-    const std::uint32_t tag = tagOf(h);
-    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
-      Slot &s = slots_[at];
-      if (s.index < 0) {
-        s = Slot{tag, index};
-        return -1;
-      }
-      if (s.tag == tag && records_[s.index].id == id)
-        return s.index;
-    }
+    return table_.add(id, Table::hashOf(id), index);
   }
 
   // The record whose id is `id`; -1 when none is.
-  int find(std::string_view id) const {
-    const std::uint64_t h = std::hash<std::string_view>()(id);
-    const std::uint32_t tag = tagOf(h);
-    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
-      const Slot &s = slots_[at];
-      if (s.index < 0)
-        return -1;
-      if (s.tag == tag && records_[s.index].id == id)
-        return s.index;
-    }
-  }
+  int find(std::string_view id) const { return table_.find(id); }
 
 private:
-  struct Slot {
-    std::uint32_t tag = 0;
-    int index = -1;
+  struct IdOf {
+    const std::vector<TreeRecord> *records;
+    std::string_view operator()(int index) const { return (*records)[index].id; }
   };
-  // The hash's high half: the low bits already chose the slot.
-  static std::uint32_t tagOf(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
-
+  using Table = TextTable<IdOf>;
   const std::vector<TreeRecord> &records_;
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  Table table_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "host/ThreadTeam.h"
 #include "layout/LayoutDriver.h"
+#include "tree/TextTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,60 +126,43 @@ private:
   std::unordered_map<Key, std::uint32_t> numbers_;
 };
 
-// Numbering for names, of which a tree has about as many as nodes: an open-addressing table of
-// numbers (linear probing, at most half full) beside the names in the order they were first
-// met, so that looking a name up costs one or two cache misses and no allocation, and the table
-// goes in one piece. The numbers are the same as any other numbering in that order gives.
+// Numbering for names, of which a tree has about as many as nodes, in the order they are first
+// met: the numbers are the same as any other numbering in that order gives.
 class NameNumbering {
 public:
   // Room for `most` names, the most that may be added.
-  explicit NameNumbering(std::size_t most) {
-    names_.reserve(most);
-    std::size_t count = 16;
-    while (count < 2 * most)
-      count *= 2;
-    slots_.assign(count, Slot{EMPTY, 0});
-    mask_ = count - 1;
-  }
+  explicit NameNumbering(std::size_t most) : table_(most, NameOf{&names_}) { names_.reserve(most); }
+  // The table looks its names up here.
+  NameNumbering(const NameNumbering &) = delete;
+  NameNumbering &operator=(const NameNumbering &) = delete;
 
   // The table slot that `name` (hashed as `hash`) would be looked up in first; for prefetching.
-  const void *firstSlot(std::size_t hash) const { return &slots_[hash & mask_]; }
+  const void *firstSlot(std::uint64_t hash) const { return table_.firstSlot(hash); }
 
-  static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+  static std::uint64_t hashOf(std::string_view name) { return Table::hashOf(name); }
 
   // The number of `name` (hashed as `hash`), and whether it is new. `name` must outlive this.
   // Precondition: fewer names than the most the table was made for, or `name` among them.
-  std::pair<std::uint32_t, bool> add(std::string_view name, std::size_t hash) {
-    const std::uint32_t tag = tagOf(hash);
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-      Slot &slot = slots_[at];
-      if (slot.number == EMPTY) {
-        const auto number = static_cast<std::uint32_t>(names_.size());
-        slot = {number, tag};
-        names_.push_back(name);
-        return {number, true};
-      }
-      if (slot.tag == tag && names_[slot.number] == name)
-        return {slot.number, false};
-    }
+  std::pair<std::uint32_t, bool> add(std::string_view name, std::uint64_t hash) {
+    const int number = static_cast<int>(names_.size());
+    const int before = table_.add(name, hash, number);
+    if (before >= 0)
+      return {static_cast<std::uint32_t>(before), false};
+    names_.push_back(name);
+    return {static_cast<std::uint32_t>(number), true};
   }
 
   std::size_t size() const { return names_.size(); }
 
 private:
-  static constexpr std::uint32_t EMPTY = ~std::uint32_t(0);
-  struct Slot {
-    std::uint32_t number; // EMPTY when free
-    std::uint32_t tag;    // high bits of the name's hash: most other names differ in them
+  struct NameOf {
+    const std::vector<std::string_view> *names;
+    std::string_view operator()(int number) const { return (*names)[number]; }
   };
+  using Table = TextTable<NameOf>;
 
-  static std::uint32_t tagOf(std::size_t hash) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
   std::vector<std::string_view> names_; // by number
+  Table table_;
 };
 
 // How many nodes ahead of the one being encoded its name's table slot is fetched.
@@ -193,7 +177,7 @@ constexpr std::size_t READ_CHUNK = 1024;
 // the heap, and reading them is most of the cost.
 struct NodeReading {
   OutlineEnd end;
-  std::size_t nameHash;
+  std::uint64_t nameHash;
   double size;
   std::size_t children;
   int parent;
